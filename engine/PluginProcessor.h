@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+#include "ParameterIDs.h"
+
+/** TALV's audio engine: a channel equaliser with a neural drive stage.
+
+    The processor owns the parameter tree, the drive models, the filters, gain
+    stages and oversamplers of the signal chain, the level records that the
+    editor's meters read, and the preset manager.
+*/
+class PellumAudioProcessor : public juce::AudioProcessor,
+                             public juce::ValueTree::Listener
+{
+public:
+    /** Output level of one channel, written by the audio thread, read by a meter. */
+    struct Level
+    {
+        std::atomic<float> peak { 0.0f };
+        std::atomic<float> rms { 0.0f };
+    };
+
+    PellumAudioProcessor();
+    ~PellumAudioProcessor() override;
+
+    //==============================================================================
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    //==============================================================================
+    // Reached by the editor.
+    Level leftLevel, rightLevel;
+
+    std::atomic<int> modelSwitchCountdown { 0 };
+
+    std::unique_ptr<juce::AudioProcessorValueTreeState> apvts;
+
+private:
+    friend struct PellumAudioProcessorTestAccess;
+
+    static juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
+
+    //==============================================================================
+    bool modelConditioned = false;
+    bool modelSelected = false;
+
+    juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> fixedHighPass, fixedLowPass;
+
+    juce::dsp::Gain<float> driveGain, inputGain, outputGain, dryGain, wetGain, makeupGain;
+
+    bool modelChangePending = true;
+    bool lastUltraMode = false;
+    int lastDriveType = 0;
+
+    float lastHFGain = 0.0f, lastLFGain = 0.0f, lastHMGain = 0.0f, lastLMGain = 0.0f;
+
+    int oversamplingOrder = 1;
+    std::unique_ptr<juce::dsp::Oversampling<float>> wetOversampler, dryOversampler;
+
+    bool isPrepared = false;
+
+    juce::AudioBuffer<float> dryBuffer;
+
+    using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    LinearRamp hfGainSmoother, lfGainSmoother, hfFreqSmoother, lfFreqSmoother, hfQSmoother, lfQSmoother,
+               hmGainSmoother, lmGainSmoother, hmFreqSmoother, lmFreqSmoother, hmQSmoother, lmQSmoother;
+
+    std::array<std::atomic<float>*, numParameterSlots> rawParameterValues {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PellumAudioProcessor)
+};

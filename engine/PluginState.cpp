@@ -1,0 +1,29 @@
+#include "PluginProcessor.h"
+
+// The state is the parameter tree in JUCE's binary ValueTree format, with
+// nothing before or after it; a preset file holds exactly the same bytes.
+
+void PellumAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    // copyState() first writes any parameter change that the parameter tree's
+    // timer has not yet copied into the tree, so a save made right after an
+    // automation move or a knob turn carries the new value.
+    const auto state = apvts->copyState();
+
+    juce::MemoryOutputStream stream (destData, false);
+    state.writeToStream (stream);
+}
+
+void PellumAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return;
+
+    juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
+    auto tree = juce::ValueTree::readFromStream (stream);
+
+    if (! tree.isValid())
+        return;
+
+    apvts->replaceState (tree);
+}
