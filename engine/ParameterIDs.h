@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+
 // The 25 parameter IDs. They are the keys of the saved state, of the editor's
 // attachments and of host automation, so they never change.
 namespace ParameterIDs
@@ -73,3 +75,6 @@ inline constexpr const char* parameterIdForSlot[numParameterSlots] = {
     ParameterIDs::lphpOn, ParameterIDs::lfOn, ParameterIDs::hfOn, ParameterIDs::lmOn,
     ParameterIDs::hmOn
 };
+
+// The 25 plain values as one block reads them, indexed by ParameterSlot.
+using ParameterValues = std::array<float, numParameterSlots>;

@@ -71,6 +71,16 @@ private:
 
     static juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
 
+    // Equaliser, first-order filters and level detection: the steps of
+    // preparation, release and the block road that belong to them.
+    void prepareFirstOrderFilters (double sampleRate, int numChannels);
+    void prepareBandFilters (const juce::dsp::ProcessSpec& spec);
+    void prepareLevelDetectors (double sampleRate, int maximumBlockSize);
+    void resetEqualiserSmoothers (double sampleRate);
+    void releaseEqualiser();
+    void processEqualiser (juce::AudioBuffer<float>& buffer, const ParameterValues& values);
+    void measureLevels (const juce::AudioBuffer<float>& buffer);
+
     //==============================================================================
     bool modelConditioned = false;
     bool modelSelected = false;

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdlib>
+#include <iostream>
+
 namespace
 {
     // Brings JUCE's message manager up for the whole test run, as a host does.
@@ -32,6 +35,16 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
+    // Every processor writes its "Default" preset into the user's documents
+    // folder and the editor keeps its settings file in the user's folders; a
+    // test run must never touch the real ones, so HOME becomes a fresh folder.
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getNonexistentChildFile ("talv-tests-home", {}, false);
+    home.createDirectory();
+    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    unsetenv ("XDG_DOCUMENTS_DIR");
+    unsetenv ("XDG_CONFIG_HOME");
+
     AssertionFailingLogger logger;
     juce::Logger::setCurrentLogger (&logger);
     ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
@@ -39,5 +52,6 @@ int main (int argc, char** argv)
     const auto result = RUN_ALL_TESTS();
 
     juce::Logger::setCurrentLogger (nullptr);
+    home.deleteRecursively();
     return result;
 }
