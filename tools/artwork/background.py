@@ -18,21 +18,21 @@ from meter import bar_rows
 
 TITLE_SIZE = 40
 LABEL_SIZE = 30
-SCALE_SIZE = 25
+SCALE_SIZE = 27
 
 # Names of the four drive types, in order of the selector's positions.
 DRIVE_TYPES = ["TUBE", "TAPE", "IRON", "FUZZ"]
 
 # Section plates (x, y, w, h, title); titles sit in each plate's top left.
 PLATES = [
-    (30, 222, 535, 214, None),
-    (30, 452, 535, 810, "DRIVE"),
+    (30, 228, 535, 200, None),
+    (30, 440, 535, 822, "DRIVE"),
     (30, 1278, 535, 472, "FILTERS"),
     (30, 1766, 535, 134, None),
-    (585, 222, 525, 818, "HIGH BAND"),
-    (585, 1056, 525, 844, "LOW SHELF"),
-    (1130, 222, 538, 818, "HIGH MIDS"),
-    (1130, 1056, 538, 844, "LOW MIDS"),
+    (585, 222, 525, 826, "HIGH BAND"),
+    (585, 1060, 525, 840, "LOW SHELF"),
+    (1130, 222, 538, 826, "HIGH MIDS"),
+    (1130, 1060, 538, 840, "LOW MIDS"),
 ]
 
 
@@ -162,7 +162,7 @@ def _gain_scale(ctx, name, span, major, step, radius=1.5, size=SCALE_SIZE):
     _numbers(ctx, name, marks, radius, size)
 
 
-def _selector_scale(ctx, name, labels, radius, size=LABEL_SIZE - 2):
+def _selector_scale(ctx, name, labels, radius, size=LABEL_SIZE):
     strip = STRIPS[KNOB_STRIP[name]]
     positions = [strip.frame_position(k) for k in range(strip.scale + 1)]
     _ticks(ctx, name, positions, 1.02, 1.22, 3.5)
@@ -216,9 +216,9 @@ def _header(ctx):
     _recess(ctx, 988, 52, 238, 70, 9)
 
     # Trims and mix.
-    for name, text in (("intrimKnob", "INPUT"), ("outtrimKnob", "OUTPUT"), ("drymixKnob", "MIX")):
+    for name, text in (("intrimKnob", "IN"), ("outtrimKnob", "OUT"), ("drymixKnob", "MIX")):
         cx, cy = knob_centre(name)
-        draw_text(ctx, text, cx, 148, 22, P.PRINT, tracking=2)
+        draw_text(ctx, text, cx, 146, 24, P.PRINT, tracking=3)
         _small_ring_marks(ctx, name)
     x0 = RECTS["intrimKnob"][0] - 12
     x1 = RECTS["drymixKnob"][0] + RECTS["drymixKnob"][2] + 12
@@ -227,9 +227,6 @@ def _header(ctx):
     set_colour(ctx, P.AMBER_DEEP, 0.7)
     ctx.set_line_width(2)
     ctx.stroke()
-    draw_text(ctx, "DRY", RECTS["drymixKnob"][0] + 6, 170 - 18, 14, P.PRINT_DIM)
-    _screw(ctx, 1600, 60, 9, 40)
-    _screw(ctx, 1600, 130, 9, 110)
 
 
 def _meters(ctx):
@@ -256,13 +253,13 @@ def _meters(ctx):
     # dB marks: the bar is linear in level and full at half scale.
     x = RECTS["meterRight"][0] + lw + 12
     bar_h = frame_h - METER_BAR_TOP
-    for db in (-6, -12, -18, -24):
+    for db in (-6, -12, -18):
         frames = (10 ** (db / 20.0)) * 2 * (METER_STRIP[3] - 1)
         lit = min(frames, METER_STRIP[3] - 1) / float(METER_STRIP[3] - 1) * bar_h
         row = frame_h - lit
         yy = ly + row * sy
         draw_text(ctx, "%d" % db, x, yy, 15, P.PRINT_DIM, align="left")
-    draw_text(ctx, "CLIP", x, ly + 11 * sy, 13, P.RED, align="left")
+    draw_text(ctx, "CLIP", lx - 16, ly + 11 * sy, 14, P.RED, align="right")
 
 
 def _drive_section(ctx):
@@ -271,7 +268,7 @@ def _drive_section(ctx):
     draw_text(ctx, "POWER", x + w + 26, y + h / 2.0, LABEL_SIZE + 4, P.PRINT, align="left", tracking=4)
     _meters(ctx)
 
-    _selector_scale(ctx, "driveTypeKnob", DRIVE_TYPES, 1.72, 26)
+    _selector_scale(ctx, "driveTypeKnob", DRIVE_TYPES, 2.05, 25)
     x, y, w, h = RECTS["DriveButton"]
     draw_text(ctx, "ON", x + w / 2.0, y + h + 18, 22, P.PRINT, tracking=3)
     draw_text(ctx, "TYPE", knob_centre("driveTypeKnob")[0], y + h + 18, 22, P.PRINT_DIM, tracking=3)
@@ -311,10 +308,10 @@ def _band(ctx, switch, gain, span, major, step, freq, freq_labels, q=None):
     gx, gy = knob_centre(gain)
     gs = STRIPS[KNOB_STRIP[gain]]
     draw_text(ctx, "dB", gx, gy + gs.radius * knob_scale(gain) * 1.58, 20, P.PRINT_DIM)
-    _selector_scale(ctx, freq, freq_labels, 1.78)
+    _selector_scale(ctx, freq, freq_labels, 1.9)
     fx, fy = knob_centre(freq)
     fs = STRIPS[KNOB_STRIP[freq]]
-    draw_text(ctx, "FREQ", fx, fy + fs.radius * knob_scale(freq) + 30, 20, P.PRINT_DIM, tracking=3)
+    draw_text(ctx, "FREQ", fx, fy + fs.radius * knob_scale(freq) + 22, 20, P.PRINT_DIM, tracking=3)
     if q:
         _ticks(ctx, q, [i / 10.0 for i in range(11)], 1.12, 1.3, 1.6, alpha=0.6)
         qx, qy = knob_centre(q)
