@@ -1,0 +1,209 @@
+"""Training of one drive model, resumable from its checkpoint.
+
+Truncated back-propagation through time on batches of 16 excerpts: each
+excerpt first runs a warm-up stretch without gradients so the network state
+settles, then several windows follow, each with an update, carrying the state
+over. Two excerpts of every batch start from the zero state inside a silence
+gap, so the network learns that a reset on silence gives silence.
+
+Loss: pre-emphasised error-to-signal ratio, plus the plain one at half weight,
+plus a DC term.
+"""
+
+import os
+import time
+
+import numpy as np
+import torch
+
+import calibrate
+import circuits
+import material
+import network
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+WORK = os.path.join(HERE, "work")
+SEED = 1234
+TRAIN_SECONDS = 60.0
+VAL_SEGMENTS = 8
+VAL_SECONDS = 0.75
+BATCH = 16
+ZERO_STATE_ITEMS = 2
+WINDOWS_PER_BATCH = 6
+
+# Per rate group: window length, warm-up length, updates between validations.
+RATE_SETTINGS = {
+    "44k1": (512, 2048, 75),
+    "48k": (512, 2048, 100),
+    "88k2": (1024, 4096, 50),
+    "96k": (1024, 4096, 60),
+    "192k": (1536, 8192, 40),
+}
+
+
+def model_name(drive_type, group):
+    return "%s_%s" % (circuits.DRIVE_TYPES[drive_type], group)
+
+
+def parse_name(name):
+    type_name, group = name.split("_")
+    return circuits.DRIVE_TYPES.index(type_name), group
+
+
+def group_rate(group):
+    for g, fs, os_factor in circuits.RATE_GROUPS:
+        if g == group:
+            return fs, os_factor
+    raise KeyError(group)
+
+
+def dataset(drive_type, group):
+    """Training and validation input/target arrays (float32), cached in work/data."""
+    path = os.path.join(WORK, "data", model_name(drive_type, group) + ".npz")
+    if os.path.exists(path):
+        d = np.load(path)
+        return {k: d[k] for k in d.files}
+    fs, os_factor = group_rate(group)
+    params = calibrate.load()[drive_type]
+    group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
+    x, gaps = material.make_program(TRAIN_SECONDS, fs, seed=1000 + group_index)
+    y = circuits.render(drive_type, x, fs, params, os_factor)
+    vx, vy = [], []
+    for s in range(VAL_SEGMENTS):
+        seg, _ = material.make_program(VAL_SECONDS, fs, seed=5000 + 100 * group_index + s)
+        vx.append(seg)
+        vy.append(circuits.render(drive_type, seg, fs, params, os_factor))
+    data = {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
+            "val_x": np.stack(vx).astype(np.float32), "val_y": np.stack(vy).astype(np.float32)}
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".tmp.npz"
+    np.savez(tmp, **data)
+    os.replace(tmp, path)
+    return data
+
+
+def esr(y, t):
+    return float(np.sum((y - t) ** 2) / np.sum(t ** 2))
+
+
+def validate(model, data):
+    with torch.no_grad():
+        out, _ = model(torch.from_numpy(data["val_x"]))
+    return esr(out.numpy().astype(np.float64), data["val_y"].astype(np.float64))
+
+
+def _loss(out, target, pre):
+    err = out - target
+    pe = err[:, 1:] - pre * err[:, :-1]
+    pt = target[:, 1:] - pre * target[:, :-1]
+    eps = 1e-10 * target.numel()
+    esr_pre = (pe ** 2).sum() / ((pt ** 2).sum() + eps)
+    esr_plain = (err ** 2).sum() / ((target ** 2).sum() + eps)
+    dc = err.mean() ** 2 / ((target ** 2).mean() + 1e-10)
+    return esr_pre + 0.5 * esr_plain + dc
+
+
+def checkpoint_path(name):
+    return os.path.join(WORK, "checkpoints", name + ".pt")
+
+
+def load_checkpoint(name):
+    path = checkpoint_path(name)
+    return torch.load(path) if os.path.exists(path) else None
+
+
+def _save_checkpoint(name, ckpt):
+    path = checkpoint_path(name)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    torch.save(ckpt, path + ".tmp")
+    os.replace(path + ".tmp", path)
+
+
+def train(name, batches, parent=None, deadline=None, log=print):
+    """Train model `name` until `batches` batches are done (or the deadline).
+
+    Returns the checkpoint dict. A warm start copies the best weights of
+    `parent` (a model of the same type at a neighbouring rate).
+    """
+    torch.set_num_threads(1)
+    drive_type, group = parse_name(name)
+    fs, _ = group_rate(group)
+    window, warmup, eval_every = RATE_SETTINGS[group]
+    data = dataset(drive_type, group)
+    x_all = torch.from_numpy(data["x"])
+    y_all = torch.from_numpy(data["y"])
+    gaps = data["gaps"]
+    pre = float(0.85 ** (48000.0 / fs))
+    group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
+
+    torch.manual_seed(SEED + 17 * drive_type + 3 * group_index)
+
+    model = network.DriveNetwork()
+    lr_start, lr_end = 5e-3, 2e-4
+    ckpt = load_checkpoint(name)
+    if ckpt is None and parent is not None:
+        parent_ckpt = load_checkpoint(parent)
+        model.load_state_dict(parent_ckpt["best_state"])
+        lr_start = 2e-3
+    opt = torch.optim.Adam(model.parameters(), lr=lr_start)
+    if ckpt is None:
+        best = validate(model, data)
+        ckpt = {"name": name, "batches": 0, "lr_start": lr_start, "best_esr": best,
+                "best_state": {k: v.clone() for k, v in model.state_dict().items()},
+                "history": [(0, best, 0.0)], "seconds": 0.0, "parent": parent}
+        log("%s: start, val ESR %.4f" % (name, best))
+    else:
+        model.load_state_dict(ckpt["model"])
+        opt.load_state_dict(ckpt["optimizer"])
+        lr_start = ckpt["lr_start"]
+        log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
+
+    span = warmup + WINDOWS_PER_BATCH * window
+    usable_gaps = gaps[gaps >= warmup]
+    t_last = time.time()
+    while ckpt["batches"] < batches:
+        if deadline is not None and time.time() > deadline:
+            log("%s: deadline reached at batch %d" % (name, ckpt["batches"]))
+            break
+        b = ckpt["batches"]
+        rng = np.random.default_rng([SEED, drive_type, group_index, b])
+        starts = rng.integers(0, len(x_all) - span, BATCH)
+        starts[:ZERO_STATE_ITEMS] = rng.choice(usable_gaps, ZERO_STATE_ITEMS) - warmup
+        idx = torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
+        xb, yb = x_all[idx], y_all[idx]
+        lr = lr_start * (lr_end / lr_start) ** (b / max(batches, 1))
+        for group_ in opt.param_groups:
+            group_["lr"] = lr
+        with torch.no_grad():
+            _, (h, c) = model(xb[:, :warmup])
+            h[:, :ZERO_STATE_ITEMS] = 0.0
+            c[:, :ZERO_STATE_ITEMS] = 0.0
+        state = (h, c)
+        for w in range(WINDOWS_PER_BATCH):
+            sl = slice(warmup + w * window, warmup + (w + 1) * window)
+            out, state = model(xb[:, sl], state)
+            loss = _loss(out, yb[:, sl], pre)
+            opt.zero_grad()
+            loss.backward()
+            torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
+            opt.step()
+            state = (state[0].detach(), state[1].detach())
+        ckpt["batches"] = b + 1
+        if ckpt["batches"] % eval_every == 0 or ckpt["batches"] == batches:
+            now = time.time()
+            ckpt["seconds"] += now - t_last
+            t_last = now
+            v = validate(model, data)
+            if v < ckpt["best_esr"]:
+                ckpt["best_esr"] = v
+                ckpt["best_state"] = {k: t.clone() for k, t in model.state_dict().items()}
+            ckpt["history"].append((ckpt["batches"], v, ckpt["seconds"]))
+            ckpt["model"] = model.state_dict()
+            ckpt["optimizer"] = opt.state_dict()
+            _save_checkpoint(name, ckpt)
+            log("%s: batch %d/%d val ESR %.4f best %.4f lr %.2e (%.0f s)"
+                % (name, ckpt["batches"], batches, v, ckpt["best_esr"], lr, ckpt["seconds"]))
+    ckpt["model"] = model.state_dict()
+    ckpt["optimizer"] = opt.state_dict()
+    _save_checkpoint(name, ckpt)
+    return ckpt
