@@ -7,6 +7,12 @@ PellumAudioProcessor::PellumAudioProcessor()
 {
     apvts = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "TALV", generateLayout());
 
+    // The preset folder in the user's documents; the manager creates it when
+    // missing and writes the "Default" preset when that file is missing.
+    const auto presetFolder = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory)
+                                  .getChildFile ("Orvenmark/Presets/TALV/");
+    presetManager = std::make_unique<ProcessorPresetManager> (*this, apvts.get(), presetFolder, ".tmv");
+
     for (int slot = 0; slot < numParameterSlots; ++slot)
         rawParameterValues[(size_t) slot] = apvts->getRawParameterValue (parameterIdForSlot[slot]);
 }

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "ParameterIDs.h"
+#include "ProcessorPresetManager.h"
 
 /** TALV's audio engine: a channel equaliser with a neural drive stage.
 
@@ -65,6 +66,7 @@ public:
     std::atomic<int> modelSwitchCountdown { 0 };
 
     std::unique_ptr<juce::AudioProcessorValueTreeState> apvts;
+    std::unique_ptr<ProcessorPresetManager> presetManager;
 
 private:
     friend struct PellumAudioProcessorTestAccess;

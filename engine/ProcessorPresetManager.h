@@ -1,0 +1,82 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <optional>
+
+/** Decides where preset files live and writes them.
+
+    A preset file holds exactly the processor's state block, so saving a preset
+    writes the bytes of getStateInformation() to a file. The manager is created
+    inside the processor's constructor: it creates the preset folder when it is
+    missing and writes the "Default" preset when no such file exists.
+
+    The preset box reads the folder and the extension, fills presetFiles in its
+    item order, and calls savePresetInternal() from its Save button.
+*/
+class ProcessorPresetManager
+{
+public:
+    /** What the save dialog is asked to show. */
+    struct SaveDialogOptions
+    {
+        juce::String title;
+        juce::File initialFile;
+        juce::String filePatterns;
+        int flags = 0;          // juce::FileBrowserComponent flags
+    };
+
+    /** Asks where to save: returns the chosen file, or nothing when cancelled.
+        The default runs the operating system's native dialog modally; tests put
+        their own function here so that no dialog ever opens.
+    */
+    using SaveDialog = std::function<std::optional<juce::File> (const SaveDialogOptions&)>;
+
+    /** Sets the two preset properties on the parameter tree's state, creates
+        the folder when missing and writes Default<extension> when no such file
+        exists there. Runs on the thread that constructs the processor.
+    */
+    ProcessorPresetManager (juce::AudioProcessor& processor,
+                            juce::AudioProcessorValueTreeState* apvts,
+                            const juce::File& presetFolder,
+                            const juce::String& presetExtension);
+
+    /** Writes the current state to the target, asking for it with the save
+        dialog when the target's path is empty.
+
+        The preset name and the modified flag are set first (name, then flag),
+        telling every listener of the state except listenerToExclude (null: every
+        listener), so the written state already carries them. A cancelled
+        dialog still sets them, to the empty name and false, and writes nothing.
+
+        The new content goes to a temporary file beside the target, which then
+        replaces the target in one step: the target ends up holding exactly one
+        state block, or keeps its old content when the write fails.
+    */
+    void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File target);
+
+    /** The default save dialog: a native juce::FileChooser run modally. */
+    static std::optional<juce::File> runNativeSaveDialog (const SaveDialogOptions& options);
+
+    //==============================================================================
+    juce::AudioProcessor& processor;
+    juce::AudioProcessorValueTreeState* apvts;
+
+    const juce::Identifier presetModifiedId { "Preset_Has_Been_Modified" };
+    const juce::Identifier currentPresetId { "Current_Selected_Preset" };
+
+    /** The preset files in the preset box's item order; filled by the box. */
+    juce::Array<juce::File> presetFiles;
+
+    juce::File presetFolder;
+    juce::String presetExtension;
+
+    SaveDialog saveDialog { runNativeSaveDialog };
+
+private:
+    std::optional<juce::File> askForTarget() const;
+    static void replaceFileWithData (const juce::File& target, const juce::MemoryBlock& data);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorPresetManager)
+};
