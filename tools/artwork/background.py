@@ -240,11 +240,11 @@ def _meters(ctx):
         # Unlit segments, matching the lit rows of the strip.
         for row, lit, colour in bar_rows():
             if lit:
-                ctx.rectangle(x + 3, y + row * sy, w - 6, sy)
+                ctx.rectangle(x, y + row * sy, w, sy)
                 ctx.set_source_rgba(colour[0], colour[1], colour[2], 0.13)
                 ctx.fill()
         # Unlit clip lamp behind the strip's clear top rows.
-        ctx.rectangle(x + 3, y + 4, w - 6, 14)
+        ctx.rectangle(x, y + 3, w, 15)
         set_colour(ctx, P.RED_DEEP, 0.55)
         ctx.fill()
     for name, text in (("meterLeft", "L"), ("meterRight", "R")):
