@@ -8,6 +8,10 @@
 #include <memory>
 
 #include "ParameterIDs.h"
+#include "OnePoleTPTFilter.h"
+#include "PeakLevelDetector.h"
+#include "RMSLevelDetector.h"
+#include "StateVariableFilter.h"
 #include "ProcessorPresetManager.h"
 
 /** TALV's audio engine: a channel equaliser with a neural drive stage.
@@ -84,12 +88,21 @@ private:
     void measureLevels (const juce::AudioBuffer<float>& buffer);
 
     //==============================================================================
+    OnePoleTPTFilter lpFilter, hpFilter;
+
     bool modelConditioned = false;
     bool modelSelected = false;
+
+    std::unique_ptr<PeakLevelDetector> leftPeakDetector, rightPeakDetector;
+    RMSLevelDetector leftRmsDetector, rightRmsDetector;
 
     juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> fixedHighPass, fixedLowPass;
 
     juce::dsp::Gain<float> driveGain, inputGain, outputGain, dryGain, wetGain, makeupGain;
+
+    using BandFilter = talv::dsp::StateVariableFilter;
+    BandFilter lfFilter { BandFilter::Type::lowShelf }, hfFilter { BandFilter::Type::bell },
+               lmFilter { BandFilter::Type::bell }, hmFilter { BandFilter::Type::bell };
 
     bool modelChangePending = true;
     bool lastUltraMode = false;
