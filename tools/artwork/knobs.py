@@ -154,9 +154,9 @@ def draw_selector(ctx, strip, angle):
     ctx.restore()
     # Bar shading stays fixed to the light, not to the bar.
     grad = cairo.LinearGradient(cx - r, cy - r, cx + r, cy + r)
-    grad.add_color_stop_rgb(0.0, *_shade(P.KNOB_EDGE, 2.3))
-    grad.add_color_stop_rgb(0.45, *_shade(P.KNOB_EDGE, 1.25))
-    grad.add_color_stop_rgb(1.0, *_shade(P.KNOB_EDGE, 0.6))
+    grad.add_color_stop_rgb(0.0, *_shade(P.BAKELITE, 1.9))
+    grad.add_color_stop_rgb(0.45, *_shade(P.BAKELITE, 1.0))
+    grad.add_color_stop_rgb(1.0, *_shade(P.BAKELITE, 0.45))
     ctx.set_source(grad)
     ctx.fill_preserve()
     ctx.set_source_rgba(0, 0, 0, 0.6)
