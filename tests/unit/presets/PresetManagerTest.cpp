@@ -359,18 +359,23 @@ namespace
     };
 
     // Root writes into read-only folders regardless of their permissions; while
-    // this lives, file access on this thread is checked as an ordinary user.
+    // this lives, file access on this thread is checked as an ordinary user who
+    // owns the given file, as a user owns the presets they saved.
     class ScopedOrdinaryFileUser
     {
     public:
-        ScopedOrdinaryFileUser()
+        explicit ScopedOrdinaryFileUser (const juce::File& ownFile)
         {
            #if JUCE_LINUX
-            if (geteuid() == 0)
+            constexpr uid_t ordinaryUser = 65534;
+
+            if (geteuid() == 0 && chown (ownFile.getFullPathName().toRawUTF8(), ordinaryUser, (gid_t) -1) == 0)
             {
-                setfsuid (65534);
+                setfsuid (ordinaryUser);
                 changed = true;
             }
+           #else
+            juce::ignoreUnused (ownFile);
            #endif
         }
 
@@ -395,6 +400,8 @@ namespace
     }
 }
 
+// The preset itself can be written but its folder cannot: the file can be
+// neither deleted nor replaced, and the new state must not be appended to it.
 TEST_F (PresetSaving, ReadOnlyFolderKeepsTheOldPreset)
 {
     const auto mine = manager.presetFolder.getChildFile ("Mine.tmv");
@@ -404,7 +411,8 @@ TEST_F (PresetSaving, ReadOnlyFolderKeepsTheOldPreset)
     ASSERT_TRUE (manager.presetFolder.setReadOnly (true, false));
     bool couldWrite = true;
     {
-        ScopedOrdinaryFileUser ordinaryUser;
+        ScopedOrdinaryFileUser ordinaryUser (mine);
+        EXPECT_TRUE (juce::FileOutputStream (mine).openedOk()) << "the preset itself should be writable";
         couldWrite = canCreateFileIn (manager.presetFolder);
 
         if (! couldWrite)
