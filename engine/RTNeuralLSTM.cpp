@@ -1,0 +1,73 @@
+#include "RTNeuralLSTM.h"
+
+#include "neural/TorchLoaders.h"
+
+namespace
+{
+    template <int NumInputs>
+    void loadNetwork (const nlohmann::json& stateDict, talv::nn::LstmNetwork<NumInputs>& network)
+    {
+        talv::nn::loadLstm (stateDict, "rec.", network.lstm);
+        talv::nn::loadDense (stateDict, "lin.", network.dense);
+    }
+}
+
+void RT_LSTM::load_json (const juce::MemoryBlock& document)
+{
+    const auto* text = static_cast<const char*> (document.getData());
+    const auto model = nlohmann::json::parse (std::string (text, text + document.getSize()));
+
+    // An integer as it is, a floating-point number truncated, a boolean as 0 or 1.
+    input_size = model.at (nlohmann::json::json_pointer ("/model_data/input_size")).get<int>();
+
+    switch (input_size)
+    {
+        case 1:  loadNetwork (model.at ("state_dict"), network1); break;
+        case 2:  loadNetwork (model.at ("state_dict"), network2); break;
+        case 3:  loadNetwork (model.at ("state_dict"), network3); break;
+        default: break;
+    }
+}
+
+void RT_LSTM::reset() noexcept
+{
+    if (input_size == 1)
+        network1.reset();
+    else
+        network2.reset();
+}
+
+void RT_LSTM::process (const float* input, float* output, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = input[i];
+        output[i] = network1.forward (&x) + x;
+    }
+}
+
+void RT_LSTM::process (const float* input, float conditioning, float* output, int numSamples) noexcept
+{
+    // A new value is reached over the block: the first sample moves one step
+    // away from the previous value, the last lands on the new one. A NaN on
+    // either side counts as a change.
+    conditioning_changed = (conditioning != last_conditioning);
+
+    if (conditioning_changed)
+        conditioning_step = (conditioning - last_conditioning) / (float) numSamples;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto x = input[i];
+
+        // The product is rounded on its own before the addition.
+        const auto rampOffset = (float) (i + 1) * conditioning_step;
+
+        conditioned_frame[0] = x;
+        conditioned_frame[1] = conditioning_changed ? rampOffset + last_conditioning : conditioning;
+
+        output[i] = network2.forward (conditioned_frame) + x;
+    }
+
+    last_conditioning = conditioning;
+}

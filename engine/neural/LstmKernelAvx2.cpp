@@ -1,0 +1,127 @@
+/*
+    The drive network's step for processors with AVX2 and FMA: eight lanes,
+    fused multiply-add.
+
+    Compiled with -mavx2 -mfma and chosen at run time only where the processor
+    has both. Like every kernel file it includes only its kernel header and the
+    intrinsics, and keeps its helpers local (see LstmKernel.h for why).
+*/
+
+#include "LstmKernel.h"
+
+#include <immintrin.h>
+
+namespace talv::nn::avx2
+{
+namespace
+{
+
+constexpr int width = 8;
+constexpr int vectorsPerGate = lstmUnits / width;
+
+// Two gates at a time keep ten accumulators in registers.
+constexpr int rowsPerPass = 2 * lstmUnits;
+constexpr int vectorsPerPass = rowsPerPass / width;
+
+inline __m256 broadcast (float x)                 { return _mm256_set1_ps (x); }
+inline __m256 fma (__m256 a, __m256 b, __m256 c)  { return _mm256_fmadd_ps (a, b, c); }
+
+/** e^x: x = n ln 2 + r with |r| <= ln 2 / 2; e^r from a polynomial and 2^n
+    written into the exponent bits. The input is clamped so that 2^n stays a
+    normal number; the relative error is a few units in the last place.
+*/
+inline __m256 exp (__m256 x)
+{
+    x = _mm256_min_ps (_mm256_max_ps (x, broadcast (-87.0f)), broadcast (88.0f));
+
+    const __m256i n = _mm256_cvtps_epi32 (_mm256_mul_ps (x, broadcast (1.44269504f)));
+    const __m256 fn = _mm256_cvtepi32_ps (n);
+    __m256 r = _mm256_fnmadd_ps (fn, broadcast (0.693359375f), x);
+    r = _mm256_fnmadd_ps (fn, broadcast (-2.12194440e-4f), r);
+
+    __m256 p = broadcast (1.9875691500e-4f);
+    p = fma (p, r, broadcast (1.3981999507e-3f));
+    p = fma (p, r, broadcast (8.3334519073e-3f));
+    p = fma (p, r, broadcast (4.1665795894e-2f));
+    p = fma (p, r, broadcast (1.6666665459e-1f));
+    p = fma (p, r, broadcast (5.0000001201e-1f));
+    p = fma (_mm256_mul_ps (p, r), r, _mm256_add_ps (r, broadcast (1.0f)));
+
+    const __m256 scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23));
+    return _mm256_mul_ps (p, scale);
+}
+
+inline __m256 sigmoid (__m256 x)
+{
+    const __m256 one = broadcast (1.0f);
+    return _mm256_div_ps (one, _mm256_add_ps (one, exp (_mm256_sub_ps (_mm256_setzero_ps(), x))));
+}
+
+inline __m256 tanh (__m256 x)
+{
+    const __m256 one = broadcast (1.0f);
+    return _mm256_sub_ps (one, _mm256_div_ps (broadcast (2.0f), _mm256_add_ps (exp (_mm256_add_ps (x, x)), one)));
+}
+
+template <int NumInputs>
+float step (const LstmWeights<NumInputs>& w, const DenseWeights& dense, LstmState& state, const float* frame)
+{
+    alignas (32) float gates[lstmGateRows];
+
+    // The gate pre-activations, two gates (ten vectors) at a time.
+    for (int row0 = 0; row0 < lstmGateRows; row0 += rowsPerPass)
+    {
+        __m256 acc[vectorsPerPass];
+
+        for (int v = 0; v < vectorsPerPass; ++v)
+        {
+            acc[v] = _mm256_load_ps (w.bias + row0 + v * width);
+
+            for (int k = 0; k < NumInputs; ++k)
+                acc[v] = fma (_mm256_load_ps (w.input[k] + row0 + v * width), broadcast (frame[k]), acc[v]);
+        }
+
+        for (int j = 0; j < lstmUnits; ++j)
+        {
+            const __m256 h = broadcast (state.hidden[j]);
+            const float* column = w.recurrent[j] + row0;
+
+            for (int v = 0; v < vectorsPerPass; ++v)
+                acc[v] = fma (_mm256_load_ps (column + v * width), h, acc[v]);
+        }
+
+        for (int v = 0; v < vectorsPerPass; ++v)
+            _mm256_store_ps (gates + row0 + v * width, acc[v]);
+    }
+
+    // New cell and hidden state, and the dense layer on the way.
+    __m256 out = _mm256_setzero_ps();
+
+    for (int u = 0; u < lstmUnits; u += width)
+    {
+        const __m256 i = sigmoid (_mm256_load_ps (gates + u));
+        const __m256 f = sigmoid (_mm256_load_ps (gates + lstmUnits + u));
+        const __m256 g = tanh (_mm256_load_ps (gates + 2 * lstmUnits + u));
+        const __m256 o = sigmoid (_mm256_load_ps (gates + 3 * lstmUnits + u));
+
+        const __m256 c = fma (f, _mm256_load_ps (state.cell + u), _mm256_mul_ps (i, g));
+        const __m256 h = _mm256_mul_ps (o, tanh (c));
+        _mm256_store_ps (state.cell + u, c);
+        _mm256_store_ps (state.hidden + u, h);
+
+        out = fma (h, _mm256_load_ps (dense.weights + u), out);
+    }
+
+    __m128 sum = _mm_add_ps (_mm256_castps256_ps128 (out), _mm256_extractf128_ps (out, 1));
+    sum = _mm_add_ps (sum, _mm_movehl_ps (sum, sum));
+    sum = _mm_add_ss (sum, _mm_shuffle_ps (sum, sum, 1));
+    return _mm_cvtss_f32 (sum) + dense.bias;
+}
+
+static_assert (vectorsPerGate * width == lstmUnits, "a gate must fill whole vectors");
+
+} // namespace
+
+const LstmKernel kernel { "AVX2+FMA", step<1>, step<2>, step<3> };
+
+} // namespace talv::nn::avx2

@@ -1,0 +1,130 @@
+/*
+    The drive network's step for processors with AVX-512 (foundation set):
+    sixteen lanes, fused multiply-add, masked loads for the units that do not
+    fill a whole vector.
+
+    Compiled with -mavx512f -mavx2 -mfma and chosen at run time only where the
+    processor has AVX-512F. Like every kernel file it includes only its kernel
+    header and the intrinsics, and keeps its helpers local (see LstmKernel.h
+    for why).
+*/
+
+#include "LstmKernel.h"
+
+// GCC 12's AVX-512 intrinsics fill unused results with an undefined value and
+// then warn about it where they are inlined (fixed in later GCC releases).
+#if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ == 12
+ #pragma GCC diagnostic ignored "-Wuninitialized"
+#endif
+
+#include <immintrin.h>
+
+namespace talv::nn::avx512
+{
+namespace
+{
+
+constexpr int width = 16;
+constexpr int gateVectors = lstmGateRows / width;
+
+inline __m512 broadcast (float x)                 { return _mm512_set1_ps (x); }
+inline __m512 fma (__m512 a, __m512 b, __m512 c)  { return _mm512_fmadd_ps (a, b, c); }
+
+/** e^x: x = n ln 2 + r with |r| <= ln 2 / 2; e^r from a polynomial and 2^n
+    written into the exponent bits. The input is clamped so that 2^n stays a
+    normal number; the relative error is a few units in the last place.
+*/
+inline __m512 exp (__m512 x)
+{
+    x = _mm512_min_ps (_mm512_max_ps (x, broadcast (-87.0f)), broadcast (88.0f));
+
+    const __m512i n = _mm512_cvtps_epi32 (_mm512_mul_ps (x, broadcast (1.44269504f)));
+    const __m512 fn = _mm512_cvtepi32_ps (n);
+    __m512 r = _mm512_fnmadd_ps (fn, broadcast (0.693359375f), x);
+    r = _mm512_fnmadd_ps (fn, broadcast (-2.12194440e-4f), r);
+
+    __m512 p = broadcast (1.9875691500e-4f);
+    p = fma (p, r, broadcast (1.3981999507e-3f));
+    p = fma (p, r, broadcast (8.3334519073e-3f));
+    p = fma (p, r, broadcast (4.1665795894e-2f));
+    p = fma (p, r, broadcast (1.6666665459e-1f));
+    p = fma (p, r, broadcast (5.0000001201e-1f));
+    p = fma (_mm512_mul_ps (p, r), r, _mm512_add_ps (r, broadcast (1.0f)));
+
+    const __m512 scale = _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_add_epi32 (n, _mm512_set1_epi32 (127)), 23));
+    return _mm512_mul_ps (p, scale);
+}
+
+inline __m512 sigmoid (__m512 x)
+{
+    const __m512 one = broadcast (1.0f);
+    return _mm512_div_ps (one, _mm512_add_ps (one, exp (_mm512_sub_ps (_mm512_setzero_ps(), x))));
+}
+
+inline __m512 tanh (__m512 x)
+{
+    const __m512 one = broadcast (1.0f);
+    return _mm512_sub_ps (one, _mm512_div_ps (broadcast (2.0f), _mm512_add_ps (exp (_mm512_add_ps (x, x)), one)));
+}
+
+template <int NumInputs>
+float step (const LstmWeights<NumInputs>& w, const DenseWeights& dense, LstmState& state, const float* frame)
+{
+    alignas (64) float gates[lstmGateRows];
+
+    // The gate pre-activations: all 160 rows in ten registers. A gate of 40
+    // rows ends in the middle of a vector, which does not matter here.
+    __m512 acc[gateVectors];
+
+    for (int v = 0; v < gateVectors; ++v)
+    {
+        acc[v] = _mm512_load_ps (w.bias + v * width);
+
+        for (int k = 0; k < NumInputs; ++k)
+            acc[v] = fma (_mm512_load_ps (w.input[k] + v * width), broadcast (frame[k]), acc[v]);
+    }
+
+    for (int j = 0; j < lstmUnits; ++j)
+    {
+        const __m512 h = broadcast (state.hidden[j]);
+        const float* column = w.recurrent[j];
+
+        for (int v = 0; v < gateVectors; ++v)
+            acc[v] = fma (_mm512_load_ps (column + v * width), h, acc[v]);
+    }
+
+    for (int v = 0; v < gateVectors; ++v)
+        _mm512_store_ps (gates + v * width, acc[v]);
+
+    // New cell and hidden state, and the dense layer on the way: units 0-15,
+    // 16-31 and 32-39, the last with the upper half masked off (masked-off
+    // lanes read zeros and so add nothing to the output).
+    __m512 out = _mm512_setzero_ps();
+
+    for (int u = 0; u < lstmUnits; u += width)
+    {
+        const __mmask16 lanes = (lstmUnits - u >= width) ? __mmask16 (0xffff) : __mmask16 ((1u << (lstmUnits - u)) - 1u);
+
+        const __m512 i = sigmoid (_mm512_maskz_loadu_ps (lanes, gates + u));
+        const __m512 f = sigmoid (_mm512_maskz_loadu_ps (lanes, gates + lstmUnits + u));
+        const __m512 g = tanh (_mm512_maskz_loadu_ps (lanes, gates + 2 * lstmUnits + u));
+        const __m512 o = sigmoid (_mm512_maskz_loadu_ps (lanes, gates + 3 * lstmUnits + u));
+
+        const __m512 c = fma (f, _mm512_maskz_loadu_ps (lanes, state.cell + u), _mm512_mul_ps (i, g));
+        const __m512 h = _mm512_mul_ps (o, tanh (c));
+        _mm512_mask_storeu_ps (state.cell + u, lanes, c);
+        _mm512_mask_storeu_ps (state.hidden + u, lanes, h);
+
+        out = fma (h, _mm512_maskz_loadu_ps (lanes, dense.weights + u), out);
+    }
+
+    return _mm512_reduce_add_ps (out) + dense.bias;
+}
+
+static_assert (gateVectors * width == lstmGateRows, "the gate rows must fill whole vectors");
+
+} // namespace
+
+const LstmKernel kernel { "AVX-512", step<1>, step<2>, step<3> };
+
+} // namespace talv::nn::avx512

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Checks that the instruction-set kernels stay apart from the baseline code.
+#
+#   engine/neural/check_kernel_objects.sh <build directory>
+#
+# 1. No object file of the network outside the AVX2 and AVX-512 kernels holds
+#    an AVX instruction (a VEX/EVEX-encoded "v..." mnemonic, a ymm/zmm
+#    register or a mask register), so the plug-in runs on any x86-64 CPU.
+# 2. The AVX2 and AVX-512 kernel objects define no weak (COMDAT) symbol, so
+#    the linker cannot pick one of their copies of an inline function or
+#    template for the baseline code.
+# Needs binutils (objdump, nm); run after building talv_tests or the plug-in.
+
+set -eu
+
+build_dir=${1:?usage: $0 <build directory>}
+status=0
+found=0
+
+for object in $(find "$build_dir" -path '*talv_neural.dir/*.o' -o -path '*TALV.dir/*RTNeuralLSTM.cpp.o'); do
+    found=$((found + 1))
+
+    case "$object" in
+        *LstmKernelAvx2.cpp.o|*LstmKernelAvx512.cpp.o)
+            weak=$(nm -C --defined-only "$object" | awk '$2 ~ /^[WVu]$/')
+            if [ -n "$weak" ]; then
+                echo "FAIL $object defines weak symbols:"; echo "$weak"; status=1
+            else
+                echo "ok   $object: no weak symbols"
+            fi
+            ;;
+        *)
+            avx=$(objdump -d --no-show-raw-insn "$object" \
+                  | grep -E '^ +[0-9a-f]+:[[:space:]]+v[a-z0-9]+ |%[yz]mm[0-9]|%k[0-7]' || true)
+            if [ -n "$avx" ]; then
+                echo "FAIL $object holds AVX instructions:"; echo "$avx" | head -20; status=1
+            else
+                echo "ok   $object: no AVX instructions"
+            fi
+            ;;
+    esac
+done
+
+if [ "$found" -eq 0 ]; then
+    echo "FAIL no network object files under $build_dir"; status=1
+fi
+
+exit $status
