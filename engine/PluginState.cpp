@@ -25,5 +25,18 @@ void PellumAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (! tree.isValid())
         return;
 
+    // A parameter that the stored tree does not mention keeps its current value.
+    // The parameter tree would give such a parameter a new child without a value
+    // and so reset it to its default; the child is added here with the value.
+    for (auto* param : getParameters())
+    {
+        auto* ranged = static_cast<juce::RangedAudioParameter*> (param);
+
+        if (! tree.getChildWithProperty ("id", ranged->getParameterID()).isValid())
+            tree.appendChild (juce::ValueTree ("PARAM", { { "id", ranged->getParameterID() },
+                                                          { "value", ranged->convertFrom0to1 (ranged->getValue()) } }),
+                              nullptr);
+    }
+
     apvts->replaceState (tree);
 }

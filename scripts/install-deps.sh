@@ -1,0 +1,21 @@
+#!/bin/sh
+# Installs the Debian/Ubuntu packages that building and testing TALV need.
+set -eu
+
+packages="cmake g++ make pkg-config juce-modules-source libeigen3-dev nlohmann-json3-dev
+          libgtest-dev libbenchmark-dev
+          xvfb xauth x11-utils openbox jalv jackd2 lilv-utils"
+
+missing=""
+for p in $packages; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+
+echo "Installing:$missing"
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+# shellcheck disable=SC2086
+$sudo apt-get install -y -q --no-install-recommends $missing

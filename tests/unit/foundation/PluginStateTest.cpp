@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include "PluginProcessor.h"
+
+namespace
+{
+    juce::MemoryBlock stateOf (PellumAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::ValueTree treeOf (const juce::MemoryBlock& block)
+    {
+        return juce::ValueTree::readFromData (block.getData(), block.getSize());
+    }
+
+    juce::MemoryBlock blockOf (const juce::ValueTree& tree)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream stream (block, false);
+        tree.writeToStream (stream);
+        return block;
+    }
+
+    void restore (PellumAudioProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    float value (PellumAudioProcessor& p, const char* id)
+    {
+        return p.apvts->getRawParameterValue (id)->load();
+    }
+
+    void setParameter (PellumAudioProcessor& p, const char* id, float plainValue)
+    {
+        auto* param = p.apvts->getParameter (id);
+        param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
+    }
+}
+
+TEST (PluginState, FreshTreeHoldsTypePresetPropertiesAndOneChildPerParameter)
+{
+    PellumAudioProcessor p;
+    const auto tree = treeOf (stateOf (p));
+
+    EXPECT_EQ (tree.getType().toString(), "TALV");
+    EXPECT_EQ (tree.getProperty ("Current_Selected_Preset").toString(), "Default");
+    ASSERT_TRUE (tree.hasProperty ("Preset_Has_Been_Modified"));
+    EXPECT_FALSE ((bool) tree.getProperty ("Preset_Has_Been_Modified"));
+
+    ASSERT_EQ (tree.getNumChildren(), 25);
+    for (auto* param : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
+        const auto child = tree.getChildWithProperty ("id", ranged->getParameterID());
+        ASSERT_TRUE (child.isValid()) << ranged->getParameterID();
+        EXPECT_EQ (child.getType().toString(), "PARAM");
+        EXPECT_FLOAT_EQ ((float) child.getProperty ("value"),
+                         ranged->convertFrom0to1 (ranged->getDefaultValue()));
+    }
+}
+
+TEST (PluginState, RoundTripIntoAFreshInstanceChangesNothing)
+{
+    PellumAudioProcessor first;
+    setParameter (first, "driveKnob", 0.75f);
+    setParameter (first, "LFFreqKnob", 3.0f);
+    setParameter (first, "ultraButton", 1.0f);
+
+    // The save right after the change must carry it, without waiting for the
+    // parameter tree's timer to copy the values into the tree.
+    const auto saved = stateOf (first);
+
+    PellumAudioProcessor second;
+    restore (second, saved);
+
+    EXPECT_FLOAT_EQ (value (second, "driveKnob"), 0.75f);
+    EXPECT_EQ (value (second, "LFFreqKnob"), 3.0f);
+    EXPECT_EQ (value (second, "ultraButton"), 1.0f);
+    EXPECT_TRUE (treeOf (stateOf (second)).isEquivalentTo (treeOf (saved)));
+    EXPECT_EQ (stateOf (second), saved);
+}
+
+TEST (PluginState, UnreadableBlocksAreIgnored)
+{
+    PellumAudioProcessor p;
+    setParameter (p, "HFKnob", 5.0f);
+    p.apvts->state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
+    const auto before = stateOf (p);
+
+    p.setStateInformation (nullptr, 0);
+    const char zeroLed[] = { 0, 'T', 'A', 'L', 'V', 0 };
+    p.setStateInformation (zeroLed, (int) sizeof (zeroLed));
+    juce::MemoryBlock empty;
+    restore (p, empty);
+
+    EXPECT_FLOAT_EQ (value (p, "HFKnob"), 5.0f);
+    EXPECT_EQ (stateOf (p), before);
+}
+
+TEST (PluginState, RestoreClampsAddsMissingChildrenAndKeepsUnknownOnes)
+{
+    PellumAudioProcessor source;
+    auto tree = treeOf (stateOf (source));
+
+    tree.getChildWithProperty ("id", "outtrimKnob").setProperty ("value", 40.0, nullptr);   // out of range
+    tree.getChildWithProperty ("id", "hpKnob").setProperty ("value", 55.04, nullptr);       // between steps
+    tree.removeChild (tree.getChildWithProperty ("id", "driveKnob"), nullptr);              // missing
+    tree.getChildWithProperty ("id", "LMQKnob").removeProperty ("value", nullptr);          // no value
+    juce::ValueTree unknown ("PARAM");
+    unknown.setProperty ("id", "retiredKnob", nullptr).setProperty ("value", 1.0, nullptr);
+    tree.appendChild (unknown, nullptr);
+
+    PellumAudioProcessor p;
+    setParameter (p, "driveKnob", 0.5f);
+    setParameter (p, "LMQKnob", 0.9f);
+    restore (p, blockOf (tree));
+
+    EXPECT_EQ (value (p, "outtrimKnob"), 12.0f);
+    EXPECT_FLOAT_EQ (value (p, "hpKnob"), 55.0f);
+    EXPECT_FLOAT_EQ (value (p, "driveKnob"), 0.5f);
+    EXPECT_FLOAT_EQ (value (p, "LMQKnob"), 0.55f);
+
+    const auto written = treeOf (stateOf (p));
+    EXPECT_TRUE (written.getChildWithProperty ("id", "driveKnob").isValid());
+    EXPECT_TRUE (written.getChildWithProperty ("id", "retiredKnob").isValid());
+    EXPECT_EQ (written.getNumChildren(), 26);
+}
+
+TEST (PluginState, TreeOfAnotherTypeIsTakenWithItsProperties)
+{
+    juce::ValueTree tree ("OTHER");
+    tree.setProperty ("Current_Selected_Preset", "Imported", nullptr);
+
+    PellumAudioProcessor p;
+    restore (p, blockOf (tree));
+
+    const auto written = treeOf (stateOf (p));
+    EXPECT_EQ (written.getType().toString(), "OTHER");
+    EXPECT_EQ (written.getProperty ("Current_Selected_Preset").toString(), "Imported");
+    EXPECT_FALSE (written.hasProperty ("Preset_Has_Been_Modified"));
+    EXPECT_EQ (written.getNumChildren(), 25);
+}
