@@ -1,48 +1,10 @@
 #include "PluginProcessor.h"
+#include "EqualiserRampTargets.h"
 #include "EqualiserTables.h"
-
-#include <limits>
 
 // The equaliser bands and the first-order low-pass and high-pass of the road.
 
-namespace
-{
-    /** True when two targets are the same value to within float rounding. */
-    bool isSameTarget (float a, float b) noexcept
-    {
-        if (! std::isfinite (a) || ! std::isfinite (b))
-            return a == b;
-
-        const auto difference = std::abs (a - b);
-
-        return difference <= std::numeric_limits<float>::min()
-            || difference <= std::numeric_limits<float>::epsilon() * std::max (std::abs (a), std::abs (b));
-    }
-
-    /** Gives a ramp a new target. A target that only differs by rounding
-        from the present one leaves a running ramp alone instead of starting
-        a new full-length one.
-    */
-    template <typename Ramp>
-    void setRampTarget (Ramp& ramp, float target) noexcept
-    {
-        if (! isSameTarget (target, ramp.getTargetValue()))
-            ramp.setTargetValue (target);
-    }
-
-    /** Sets a band's gain ramp only when the gain has changed since the last
-        target it was given.
-    */
-    template <typename Ramp>
-    void setGainTargetOnChange (Ramp& ramp, float& lastGain, float gain) noexcept
-    {
-        if (gain != lastGain)
-        {
-            setRampTarget (ramp, gain);
-            lastGain = gain;
-        }
-    }
-}
+using namespace EqualiserRampTargets;
 
 void PellumAudioProcessor::prepareFirstOrderFilters (double sampleRate, int numChannels)
 {
