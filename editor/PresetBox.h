@@ -1,0 +1,108 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+
+#include "ProcessorPresetManager.h"
+
+/** The editor's combo box for presets.
+
+    Lists the preset folder as a menu, sub-folders as sub-menus; shows the name
+    of the current preset, with a trailing "*" when the state was changed after
+    it was saved or loaded; marks the state as changed whenever any other
+    property of the parameter tree changes; and loads the chosen preset file
+    through the processor's setStateInformation().
+
+    It also carries the click handlers of the four preset buttons beside it:
+    savePreset(), deletePreset(), previousPreset() and nextPreset().
+*/
+class PresetBox : public juce::ComboBox,
+                  public juce::ValueTree::Listener
+{
+public:
+    /** What the load dialog is asked to show. */
+    struct LoadDialogOptions
+    {
+        juce::String title;
+        juce::File initialFile;
+        juce::String filePatterns;
+        int flags = 0;          // juce::FileBrowserComponent flags
+    };
+
+    /** Asks for a preset to load when the chosen one has vanished: returns the
+        chosen file, or nothing when cancelled. The default runs the operating
+        system's native dialog modally; tests put their own function here so
+        that no dialog ever opens.
+    */
+    using LoadDialog = std::function<std::optional<juce::File> (const LoadDialogOptions&)>;
+
+    explicit PresetBox (ProcessorPresetManager& presetManager);
+    ~PresetBox() override;
+
+    /** Rebuilds the menu and the manager's presetFiles, and sets the shown text
+        from the preset properties.
+    */
+    void refreshMenu();
+
+    /** Adds the folder's sub-folders (as sub-menus, in listing order) and then
+        its presets (sorted by path without regard to case) to the menu, giving
+        the presets their ids depth-first and appending their files to the
+        manager's presetFiles.
+    */
+    void populateMenu (juce::PopupMenu& menu, const juce::File& folder);
+
+    /** Binds the two Values to the preset properties of the parameter tree's
+        current state; needed again after every load, which replaces the tree.
+    */
+    void updateValueRefs();
+
+    /** Marks the preset modified when any other property of the state changes. */
+    void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    //==============================================================================
+    // Click handlers of the preset buttons.
+
+    /** Saves through the manager's save dialog, then rebuilds the menu. */
+    void savePreset();
+
+    /** Deletes the selected preset's file, without asking. */
+    void deletePreset();
+
+    /** Selects the previous preset, wrapping from the first to the last. */
+    void previousPreset();
+
+    /** Selects the next preset, wrapping from the last to the first. */
+    void nextPreset();
+
+    //==============================================================================
+    /** The default load dialog: a native juce::FileChooser run modally. */
+    static std::optional<juce::File> runNativeLoadDialog (const LoadDialogOptions& options);
+
+    LoadDialog loadDialog { runNativeLoadDialog };
+
+    /** Listing safety: symbolic links are followed, but a folder already open on
+        the way down from the preset folder (same canonical path) is not entered
+        again, and no more than this many folder levels below the preset folder
+        are listed.
+    */
+    static constexpr int maximumFolderDepth = 16;
+
+private:
+    void loadSelectedPreset();
+    void populateMenu (juce::PopupMenu& menu, const juce::File& folder, juce::StringArray& openFolders);
+
+    ProcessorPresetManager& manager;
+
+    bool loadingPreset = false;
+    int nextItemId = 1;
+
+    juce::File presetFolder;
+    juce::String presetExtension;
+
+    juce::Value presetModifiedValue;
+    juce::Value currentPresetValue;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
+};
