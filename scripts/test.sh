@@ -33,7 +33,10 @@ fi
 
 openbox >/dev/null 2>&1 &
 wm=$!
-(cd "$build" && ctest -j"$(nproc)" --output-on-failure --timeout 300; echo $? >"$log/ctest.rc") 2>&1 | tee "$log/test.log"
+(
+    cd "$build"
+    if ctest -j"$(nproc)" --output-on-failure --timeout 300; then echo 0 >"$log/ctest.rc"; else echo 1 >"$log/ctest.rc"; fi
+) 2>&1 | tee "$log/test.log"
 kill "$wm" 2>/dev/null || true
 
 status=$(cat "$log/ctest.rc")

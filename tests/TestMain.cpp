@@ -38,8 +38,9 @@ int main (int argc, char** argv)
     // Every processor writes its "Default" preset into the user's documents
     // folder and the editor keeps its settings file in the user's folders; a
     // test run must never touch the real ones, so HOME becomes a fresh folder.
+    // CTest runs test processes side by side: each gets a home of its own.
     const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("talv-tests-home", {}, false);
+                          .getChildFile ("talv-tests-home-" + juce::Uuid().toString());
     home.createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     unsetenv ("XDG_DOCUMENTS_DIR");
