@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "PluginEditor.h"
 
 PellumAudioProcessor::PellumAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -36,7 +37,7 @@ bool PellumAudioProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* PellumAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new quellwyn::license::PellumAudioProcessorEditor (*this);
 }
 
 bool PellumAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -1,0 +1,217 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quellwyn::license
+{
+
+/** What the film-strip looks share: the choice of a knob's frame and its drawing.
+
+    A film strip stacks every picture of a knob top to bottom in frames of
+    equal height. A knob shows frame ceil(n x K), where n is its value as a
+    linear proportion of its range and K the look's frame scale, stretched over
+    the whole slider. Skew and the proportion JUCE passes in are not used, so
+    the frame follows the value itself.
+*/
+namespace FilmStrip
+{
+    /** ceil(n x frameScale) for the slider's value at proportion n of its range. */
+    int frameForValue (const juce::Slider& slider, int frameScale);
+
+    /** The trims' bipolar mapping: 64 - frame left of the centre, frame itself from 65 on. */
+    int bipolarFrame (int frame);
+
+    /** Draws frame `frame` of a strip of numFrames frames into (0, 0, width, height),
+        stretched on each axis. An invalid strip draws nothing.
+    */
+    void drawFrame (juce::Graphics& g, const juce::Image& strip, int numFrames, int frame,
+                    int width, int height);
+}
+
+//==============================================================================
+/** The drive knob: 60 frames of 381 x 370, reaching its last frame. */
+class CustomLookAndFeelA : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelA();
+    ~CustomLookAndFeelA() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 60;
+    static constexpr int frameScale = 59;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelA)
+};
+
+/** The LF and HF gain knobs: 60 frames of 273 x 280; frame 59 is never drawn. */
+class CustomLookAndFeelB : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelB();
+    ~CustomLookAndFeelB() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 60;
+    static constexpr int frameScale = 58;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelB)
+};
+
+/** The mid gain, mid Q, LP and HP knobs: 60 frames of 235 x 224. */
+class CustomLookAndFeelC : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelC();
+    ~CustomLookAndFeelC() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 60;
+    static constexpr int frameScale = 59;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelC)
+};
+
+/** The LF and HF frequency selectors: 4 positions of 281 x 207. */
+class CustomLookAndFeelD : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelD();
+    ~CustomLookAndFeelD() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 4;
+    static constexpr int frameScale = 3;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelD)
+};
+
+/** The drive-type selector: 4 positions of 240 x 199. */
+class CustomLookAndFeelE : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelE();
+    ~CustomLookAndFeelE() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 4;
+    static constexpr int frameScale = 3;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelE)
+};
+
+/** The LM and HM frequency selectors: 5 positions of 218 x 259. */
+class CustomLookAndFeelF : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelF();
+    ~CustomLookAndFeelF() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 5;
+    static constexpr int frameScale = 4;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelF)
+};
+
+/** The input and output trims: a bipolar strip of 130 frames of 64 x 64.
+
+    Frame 0 is the centre, frames 1 to 64 fill the ring out to the far left,
+    frame 65 is the centre again and frames 66 to 129 fill it out to the far
+    right. A value's frame f (0 to 128) is shown as 64 - f below 65 and as f
+    from 65 on, so the far-right frame 129 is never drawn. */
+class CustomLookAndFeelBI : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelBI();
+    ~CustomLookAndFeelBI() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 130;
+    static constexpr int frameScale = 128;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelBI)
+};
+
+/** The dry mix knob: a ring of 60 frames of 64 x 64 filling up; frame 59 is never drawn. */
+class CustomLookAndFeelKn : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelKn();
+    ~CustomLookAndFeelKn() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 60;
+    static constexpr int frameScale = 58;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelKn)
+};
+
+/** A ring of 60 frames of 64 x 64 emptying as the value rises; no knob uses it. */
+class CustomLookAndFeelREV : public juce::LookAndFeel_V4
+{
+public:
+    CustomLookAndFeelREV();
+    ~CustomLookAndFeelREV() override;
+
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
+                           float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+
+    static constexpr int numFrames = 60;
+    static constexpr int frameScale = 58;
+
+private:
+    juce::Image filmStrip;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelREV)
+};
+
+} // namespace quellwyn::license

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quellwyn::license
+{
+
+/** A toggle switch drawn from a two-state picture.
+
+    The picture holds the off state in its upper half and the on state in its
+    lower half; the half for the current toggle state is stretched over the
+    whole button. Hover and press show nothing of their own. The button keeps
+    juce::ToggleButton's behaviour of flipping its state on every click.
+*/
+class Retrotogglebutton : public juce::ToggleButton
+{
+public:
+    explicit Retrotogglebutton (const juce::String& componentName);
+    ~Retrotogglebutton() override;
+
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    /** Both states stacked vertically; assigned by the editor before the switch is shown. */
+    juce::Image buttonImage;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Retrotogglebutton)
+};
+
+/** A push button drawn from a two-state picture.
+
+    The picture holds the normal state in its upper half and the pressed state
+    in its lower half. The half is drawn into the top half of the button only;
+    the bottom half stays transparent but still takes clicks.
+*/
+class RetroCircuitSimpleButton : public juce::Button
+{
+public:
+    explicit RetroCircuitSimpleButton (const juce::String& componentName);
+    ~RetroCircuitSimpleButton() override;
+
+    void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+
+    /** Both states stacked vertically; assigned by the editor before the button is shown. */
+    juce::Image buttonImage;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RetroCircuitSimpleButton)
+};
+
+} // namespace quellwyn::license
