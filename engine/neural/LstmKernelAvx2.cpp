@@ -26,35 +26,37 @@ constexpr int vectorsPerPass = rowsPerPass / width;
 inline __m256 broadcast (float x)                 { return _mm256_set1_ps (x); }
 inline __m256 fma (__m256 a, __m256 b, __m256 c)  { return _mm256_fmadd_ps (a, b, c); }
 
-/** e^x: x = n ln 2 + r with |r| <= ln 2 / 2; e^r from a polynomial and 2^n
+/** e^x: x = n ln 2 + r with |r| <= ln 2 / 2, e^r from a polynomial and 2^n
     written into the exponent bits. The input is clamped so that 2^n stays a
-    normal number; the relative error is a few units in the last place.
+    normal number. The relative error is a few parts in 10^7, well inside what
+    the network's match with its reference needs.
 */
 inline __m256 exp (__m256 x)
 {
     x = _mm256_min_ps (_mm256_max_ps (x, broadcast (-87.0f)), broadcast (88.0f));
 
-    const __m256i n = _mm256_cvtps_epi32 (_mm256_mul_ps (x, broadcast (1.44269504f)));
-    const __m256 fn = _mm256_cvtepi32_ps (n);
-    __m256 r = _mm256_fnmadd_ps (fn, broadcast (0.693359375f), x);
-    r = _mm256_fnmadd_ps (fn, broadcast (-2.12194440e-4f), r);
+    // n = round (x / ln 2), by adding and taking off 1.5 * 2^23; the sum's
+    // low bits then hold n as an integer.
+    const __m256 shifter = broadcast (12582912.0f);
+    const __m256 t = fma (x, broadcast (1.44269504f), shifter);
+    const __m256 n = _mm256_sub_ps (t, shifter);
+    const __m256 r = _mm256_fnmadd_ps (n, broadcast (0.693147181f), x);
 
-    __m256 p = broadcast (1.9875691500e-4f);
-    p = fma (p, r, broadcast (1.3981999507e-3f));
-    p = fma (p, r, broadcast (8.3334519073e-3f));
-    p = fma (p, r, broadcast (4.1665795894e-2f));
-    p = fma (p, r, broadcast (1.6666665459e-1f));
-    p = fma (p, r, broadcast (5.0000001201e-1f));
-    p = fma (_mm256_mul_ps (p, r), r, _mm256_add_ps (r, broadcast (1.0f)));
+    // The polynomial's terms in pairs: a shorter dependency chain than Horner's.
+    const __m256 r2 = _mm256_mul_ps (r, r);
+    const __m256 r4 = _mm256_mul_ps (r2, r2);
+    const __m256 p01 = fma (broadcast (1.9875691500e-4f), r, broadcast (1.3981999507e-3f));
+    const __m256 p23 = fma (broadcast (8.3334519073e-3f), r, broadcast (4.1665795894e-2f));
+    const __m256 p45 = fma (broadcast (1.6666665459e-1f), r, broadcast (5.0000001201e-1f));
+    const __m256 p = fma (p01, r4, fma (p23, r2, p45));
 
-    const __m256 scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (n, _mm256_set1_epi32 (127)), 23));
-    return _mm256_mul_ps (p, scale);
+    const __m256 scale = _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_add_epi32 (_mm256_castps_si256 (t), _mm256_set1_epi32 (127)), 23));
+    return _mm256_mul_ps (fma (p, r2, _mm256_add_ps (r, broadcast (1.0f))), scale);
 }
 
 inline __m256 sigmoid (__m256 x)
 {
-    const __m256 one = broadcast (1.0f);
-    return _mm256_div_ps (one, _mm256_add_ps (one, exp (_mm256_sub_ps (_mm256_setzero_ps(), x))));
+    return _mm256_div_ps (broadcast (1.0f), _mm256_add_ps (broadcast (1.0f), exp (_mm256_sub_ps (_mm256_setzero_ps(), x))));
 }
 
 inline __m256 tanh (__m256 x)
@@ -90,8 +92,14 @@ float step (const LstmWeights<NumInputs>& w, const DenseWeights& dense, LstmStat
                 acc[v] = fma (_mm256_load_ps (column + v * width), h, acc[v]);
         }
 
+        // Activated right away, so that this work overlaps the next pass: rows
+        // of the cell gate get tanh, all others the sigmoid.
         for (int v = 0; v < vectorsPerPass; ++v)
-            _mm256_store_ps (gates + row0 + v * width, acc[v]);
+        {
+            const int row = row0 + v * width;
+            const bool isCellGate = row >= 2 * lstmUnits && row < 3 * lstmUnits;
+            _mm256_store_ps (gates + row, isCellGate ? tanh (acc[v]) : sigmoid (acc[v]));
+        }
     }
 
     // New cell and hidden state, and the dense layer on the way.
@@ -99,10 +107,10 @@ float step (const LstmWeights<NumInputs>& w, const DenseWeights& dense, LstmStat
 
     for (int u = 0; u < lstmUnits; u += width)
     {
-        const __m256 i = sigmoid (_mm256_load_ps (gates + u));
-        const __m256 f = sigmoid (_mm256_load_ps (gates + lstmUnits + u));
-        const __m256 g = tanh (_mm256_load_ps (gates + 2 * lstmUnits + u));
-        const __m256 o = sigmoid (_mm256_load_ps (gates + 3 * lstmUnits + u));
+        const __m256 i = _mm256_load_ps (gates + u);
+        const __m256 f = _mm256_load_ps (gates + lstmUnits + u);
+        const __m256 g = _mm256_load_ps (gates + 2 * lstmUnits + u);
+        const __m256 o = _mm256_load_ps (gates + 3 * lstmUnits + u);
 
         const __m256 c = fma (f, _mm256_load_ps (state.cell + u), _mm256_mul_ps (i, g));
         const __m256 h = _mm256_mul_ps (o, tanh (c));

@@ -30,41 +30,47 @@ constexpr int gateVectors = lstmGateRows / width;
 inline __m512 broadcast (float x)                 { return _mm512_set1_ps (x); }
 inline __m512 fma (__m512 a, __m512 b, __m512 c)  { return _mm512_fmadd_ps (a, b, c); }
 
-/** e^x: x = n ln 2 + r with |r| <= ln 2 / 2; e^r from a polynomial and 2^n
-    written into the exponent bits. The input is clamped so that 2^n stays a
-    normal number; the relative error is a few units in the last place.
+/** e^x: x = n ln 2 + r with |r| <= ln 2 / 2, e^r from a polynomial and 2^n
+    applied by scaling. The input is clamped so that 2^n stays a normal number.
+    The relative error is a few parts in 10^7, well inside what the network's
+    match with its reference needs.
 */
 inline __m512 exp (__m512 x)
 {
     x = _mm512_min_ps (_mm512_max_ps (x, broadcast (-87.0f)), broadcast (88.0f));
 
-    const __m512i n = _mm512_cvtps_epi32 (_mm512_mul_ps (x, broadcast (1.44269504f)));
-    const __m512 fn = _mm512_cvtepi32_ps (n);
-    __m512 r = _mm512_fnmadd_ps (fn, broadcast (0.693359375f), x);
-    r = _mm512_fnmadd_ps (fn, broadcast (-2.12194440e-4f), r);
+    // n = round (x / ln 2), by adding and taking off 1.5 * 2^23.
+    const __m512 shifter = broadcast (12582912.0f);
+    const __m512 n = _mm512_sub_ps (fma (x, broadcast (1.44269504f), shifter), shifter);
+    const __m512 r = _mm512_fnmadd_ps (n, broadcast (0.693147181f), x);
 
-    __m512 p = broadcast (1.9875691500e-4f);
-    p = fma (p, r, broadcast (1.3981999507e-3f));
-    p = fma (p, r, broadcast (8.3334519073e-3f));
-    p = fma (p, r, broadcast (4.1665795894e-2f));
-    p = fma (p, r, broadcast (1.6666665459e-1f));
-    p = fma (p, r, broadcast (5.0000001201e-1f));
-    p = fma (_mm512_mul_ps (p, r), r, _mm512_add_ps (r, broadcast (1.0f)));
+    // The polynomial's terms in pairs: a shorter dependency chain than Horner's.
+    const __m512 r2 = _mm512_mul_ps (r, r);
+    const __m512 r4 = _mm512_mul_ps (r2, r2);
+    const __m512 p01 = fma (broadcast (1.9875691500e-4f), r, broadcast (1.3981999507e-3f));
+    const __m512 p23 = fma (broadcast (8.3334519073e-3f), r, broadcast (4.1665795894e-2f));
+    const __m512 p45 = fma (broadcast (1.6666665459e-1f), r, broadcast (5.0000001201e-1f));
+    const __m512 p = fma (p01, r4, fma (p23, r2, p45));
 
-    const __m512 scale = _mm512_castsi512_ps (_mm512_slli_epi32 (_mm512_add_epi32 (n, _mm512_set1_epi32 (127)), 23));
-    return _mm512_mul_ps (p, scale);
+    return _mm512_scalef_ps (fma (p, r2, _mm512_add_ps (r, broadcast (1.0f))), n);
+}
+
+/** 1 / x to single precision: the 14-bit estimate and one Newton step. */
+inline __m512 reciprocal (__m512 x)
+{
+    const __m512 estimate = _mm512_rcp14_ps (x);
+    return fma (estimate, _mm512_fnmadd_ps (x, estimate, broadcast (1.0f)), estimate);
 }
 
 inline __m512 sigmoid (__m512 x)
 {
-    const __m512 one = broadcast (1.0f);
-    return _mm512_div_ps (one, _mm512_add_ps (one, exp (_mm512_sub_ps (_mm512_setzero_ps(), x))));
+    return reciprocal (_mm512_add_ps (broadcast (1.0f), exp (_mm512_sub_ps (_mm512_setzero_ps(), x))));
 }
 
 inline __m512 tanh (__m512 x)
 {
     const __m512 one = broadcast (1.0f);
-    return _mm512_sub_ps (one, _mm512_div_ps (broadcast (2.0f), _mm512_add_ps (exp (_mm512_add_ps (x, x)), one)));
+    return _mm512_fnmadd_ps (broadcast (2.0f), reciprocal (_mm512_add_ps (exp (_mm512_add_ps (x, x)), one)), one);
 }
 
 template <int NumInputs>
