@@ -24,13 +24,13 @@ FS = 48000
 PROGRAM_DB = -18.0
 K_MAX = float(os.environ.get("TALV_K_MAX", "150"))
 
-# Starting points worked out from the table: small-signal gain = a*k + b,
+# Starting points worked out from the table: small-signal gain about a*k + b,
 # large-signal gain close to b.
 START = (
-    {"k": 20.0, "a": 0.16, "b": 2.7, "r": 1.0},
-    {"k": 25.0, "a": 0.11, "b": 1.29, "r": 1.0},
-    {"k": 25.0, "a": 0.09, "b": 1.8, "r": 1.0},
-    {"k": 30.0, "a": 0.19, "b": 4.2, "r": 1.0},
+    {"k": 100.0, "a": 0.16, "b": 2.7, "r": 1.0},
+    {"k": 100.0, "a": 0.11, "b": 1.29, "r": 1.0},
+    {"k": 100.0, "a": 0.09, "b": 1.8, "r": 1.0},
+    {"k": 100.0, "a": 0.19, "b": 4.2, "r": 1.0},
 )
 
 

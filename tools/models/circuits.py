@@ -1,13 +1,13 @@
 """Reference drive circuits, one per drive type.
 
-Each circuit is a small analog-style stage with memory (filters, level
-followers, lagged magnetisation) rendered at an internal oversampled rate so
+Each circuit is a small analog-style stage with memory (filters, an RMS level
+follower, lagged magnetisation) rendered at an internal oversampled rate so
 that the harmonics the nonlinearities create do not alias back into the band.
 
 Every circuit has the same calibration knobs, fitted by calibrate.py so that
 the plug-in's fixed make-up table levels the type out over the drive sweep:
-  k  input gain into the saturating core (sets where the core starts to bend)
-  a  amount of the saturated core in the output
+  k  largest gain of the levelled core (sets the level where levelling starts)
+  a  amount of the levelled, saturated core in the output
   b  gain of the clean path that runs beside the core
   r  gain of the clean path that grows with level (the make-up table asks
      for a little expansion at the top of the drive range)
@@ -45,46 +45,56 @@ def _shelf_inverse(x, fc, fs, amount, kind):
     return signal.lfilter(a, a + amount * b, x)
 
 
+def _leveller(x, fs, k):
+    """Level-riding gain of the stage: an RMS follower (about 5 ms) divides the
+    signal, so quiet material gets up to k times gain and louder material is
+    brought to a steady level. Returns the levelled signal and the envelope."""
+    env = np.sqrt(np.maximum(_lp1(x * x, 30.0, fs), 0.0))
+    return x / (1.0 / k + env), env
+
+
 def _tube(x, fs, p):
-    # Triode-like stage: asymmetric soft clipping around a bias point that
-    # moves with the signal level (grid-current style bias shift).
+    # Triode-like stage: a sagging supply levels the signal, then asymmetric
+    # soft clipping around a bias point that moves with the level (even
+    # harmonics, grid-current style bias shift).
     k, a, b, r = p["k"], p["a"], p["b"], p["r"]
-    env = _lp1(np.abs(x), 40.0, fs)
+    lev, env = _leveller(x, fs, k)
     bias = 0.4 - 0.3 * np.tanh(3.0 * k * env)
 
     def curve(u):
         return np.where(u >= 0.0, np.tanh(u), np.tanh(1.8 * u) / 1.8)
 
-    core = curve(k * x + bias) - curve(bias)
+    core = curve(0.5 * lev + bias) - curve(bias)
     s = a * core + b * x * (1.0 + r * x * x)
     out = np.where(s >= 0.0, 1.3 * np.tanh(s / 1.3), np.tanh(s))
     return _lp1(out, 16000.0, fs)
 
 
 def _tape(x, fs, p):
-    # Tape-like stage: record pre-emphasis, strong saturation with a lagged
-    # magnetisation term (a hysteresis-like loop), playback de-emphasis and a
-    # high-frequency loss that grows with level.
+    # Tape-like stage: record pre-emphasis, strong compression and saturation
+    # with a lagged magnetisation term (a hysteresis-like loop), playback
+    # de-emphasis and a high-frequency loss that grows with level.
     k, a, b, r = p["k"], p["a"], p["b"], p["r"]
     pre = x + _hp1(x, 3000.0, fs)
-    u = k * pre
+    lev, env = _leveller(pre, fs, k)
+    u = 0.6 * lev
     lag = _lp1(np.tanh(u), 1000.0, fs)
     core = np.tanh(u - 0.5 * lag)
     s = a * core + b * pre * (1.0 + r * pre * pre)
     de = _shelf_inverse(s, 3000.0, fs, 1.0, "high")
-    env = _lp1(np.abs(x), 20.0, fs)
-    w = 0.6 * np.tanh(4.0 * k * env)
+    w = 0.6 * np.tanh(3.0 * env)
     y = (1.0 - w) * de + w * _lp1(de, 5000.0, fs)
     return 1.2 * np.tanh(y / 1.2)
 
 
 def _transformer(x, fs, p):
     # Transformer-like stage: the core flux follows the low band more than the
-    # highs, so saturation is strongest at low frequencies; a gentle rise of
-    # permeability with level and a soft output limit.
+    # highs, so saturation is strongest at low frequencies; mild levelling and
+    # a soft output limit.
     k, a, b, r = p["k"], p["a"], p["b"], p["r"]
     phi = x + 2.0 * _lp1(x, 100.0, fs)
-    core = _shelf_inverse(np.tanh(k * phi), 100.0, fs, 2.0, "low")
+    lev, _ = _leveller(phi, fs, k)
+    core = _shelf_inverse(np.tanh(0.6 * lev), 100.0, fs, 2.0, "low")
     s = a * core + b * x * (1.0 + r * x * x)
     return s / np.sqrt(1.0 + (s / 1.6) ** 2)
 
@@ -99,7 +109,8 @@ def _transistor(x, fs, p):
     def knee(u, n):
         return u / (1.0 + np.abs(u) ** n) ** (1.0 / n)
 
-    s = a * knee(k * xin, 5.0) + b * xin * (1.0 + r * xin * xin)
+    lev, _ = _leveller(xin, fs, k)
+    s = a * knee(1.5 * lev, 5.0) + b * xin * (1.0 + r * xin * xin)
     out = 1.1 * knee(s / 1.1, 6.0)
     return _lp1(out, 10000.0, fs)
 

@@ -7,7 +7,7 @@ over. Two excerpts of every batch start from the zero state inside a silence
 gap, so the network learns that a reset on silence gives silence.
 
 Loss: pre-emphasised error-to-signal ratio, plus the plain one at half weight,
-plus a DC term.
+plus a DC term, each per excerpt.
 """
 
 import os
@@ -93,14 +93,17 @@ def validate(model, data):
 
 
 def _loss(out, target, pre):
+    """Error-to-signal ratios per excerpt, so quiet material counts as much as
+    loud; the energy floor (-50 dBFS) keeps silent excerpts from dividing by
+    zero while still punishing output on silence."""
     err = out - target
     pe = err[:, 1:] - pre * err[:, :-1]
     pt = target[:, 1:] - pre * target[:, :-1]
-    eps = 1e-10 * target.numel()
-    esr_pre = (pe ** 2).sum() / ((pt ** 2).sum() + eps)
-    esr_plain = (err ** 2).sum() / ((target ** 2).sum() + eps)
-    dc = err.mean() ** 2 / ((target ** 2).mean() + 1e-10)
-    return esr_pre + 0.5 * esr_plain + dc
+    floor = 1e-5 * target.shape[1]
+    esr_pre = (pe ** 2).sum(1) / torch.clamp((pt ** 2).sum(1), min=floor)
+    esr_plain = (err ** 2).sum(1) / torch.clamp((target ** 2).sum(1), min=floor)
+    dc = err.mean(1) ** 2 / torch.clamp((target ** 2).mean(1), min=1e-5)
+    return (esr_pre + 0.5 * esr_plain + dc).mean()
 
 
 def checkpoint_path(name):

@@ -30,8 +30,9 @@ import calibrate  # noqa: E402
 import circuits  # noqa: E402
 
 # Batches per model (6 updates each) by rate group, and the model each group
-# starts from. Sized so the whole set fits in about 85 minutes on 5 cores.
-BUDGET = {"48k": 1700, "44k1": 700, "96k": 1000, "88k2": 500, "192k": 1100}
+# starts from. Sized so the whole set fits in about 85 minutes on 5 busy cores
+# (about 1.4 s a batch at 44.1/48 kHz, 2.6 s at 88.2/96 kHz, 4.3 s at 192 kHz).
+BUDGET = {"48k": 640, "44k1": 290, "96k": 550, "88k2": 260, "192k": 530}
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
 
 
