@@ -1,11 +1,16 @@
 #include "PluginProcessor.h"
 #include "PluginEditor.h"
 
+#include "MakeupLevel.h"
+#include "ModelSwitch.h"
+
 PellumAudioProcessor::PellumAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    modelBank.loadEmbeddedModels();
+
     apvts = std::make_unique<juce::AudioProcessorValueTreeState> (*this, nullptr, "TALV", generateLayout());
 
     // The preset folder in the user's documents; the manager creates it when
@@ -54,20 +59,207 @@ bool PellumAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 void PellumAudioProcessor::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) {}
 
 //==============================================================================
-void PellumAudioProcessor::prepareToPlay (double, int)
+namespace
 {
+    constexpr double fixedHighPassCorner = 7.0;
+    constexpr double gainRampSeconds = 0.5;
+
+    // The fixed low-pass sits at 20 kHz. At rates of 43.5 kHz and below that
+    // corner would reach too close to (or beyond) half the rate, where the
+    // design is no longer stable, so there it follows the rate at 0.46 of it.
+    double fixedLowPassCorner (double sampleRate)
+    {
+        return juce::jmin (20000.0, 0.46 * sampleRate);
+    }
+
+    // Decibels to gain for the trims and the make-up level; -100 dB and below is silence.
+    float decibelsToGain (float decibels)
+    {
+        return juce::Decibels::decibelsToGain (decibels, -100.0f);
+    }
+
+    // A gain stage over a block. JUCE's blocks refuse to hand out samples of
+    // an empty block, and a block of zero samples has nothing to ramp anyway.
+    void applyGain (juce::dsp::Gain<float>& gain, juce::dsp::AudioBlock<float>& block)
+    {
+        if (block.getNumSamples() > 0)
+            gain.process (juce::dsp::ProcessContextReplacing<float> (block));
+    }
+}
+
+void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    fixedHighPass.setCornerFrequency (sampleRate, fixedHighPassCorner);
+    fixedLowPass.setCornerFrequency (sampleRate, fixedLowPassCorner (sampleRate));
+
+    const auto numChannels = getTotalNumOutputChannels();
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, (juce::uint32) numChannels };
+
+    fixedHighPass.prepare (spec);
+    fixedLowPass.prepare (spec);
+
+    selectModelsForPreparation (sampleRate);
+
+    // Both oversamplers are built alike, so that in "Ultra Mode" the dry share
+    // reaches the mix with the same delay as the processed share.
+    for (auto* oversampler : { &wetOversampler, &dryOversampler })
+    {
+        *oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels,
+                                                                          (size_t) oversamplingOrder,
+                                                                          juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
+                                                                          true,
+                                                                          false);
+        (*oversampler)->initProcessing ((size_t) maximumExpectedSamplesPerBlock);
+    }
+
+    prepareFirstOrderFilters (sampleRate, numChannels);
+    prepareBandFilters (spec);
+    prepareLevelDetectors (sampleRate, maximumExpectedSamplesPerBlock);
+
+    for (auto* gain : { &inputGain, &driveGain, &outputGain, &dryGain, &wetGain, &makeupGain })
+    {
+        gain->prepare (spec);
+        gain->setRampDurationSeconds (gainRampSeconds);
+    }
+
+    dryBuffer.setSize (numChannels, maximumExpectedSamplesPerBlock);
+
+    if (currentModelL != nullptr)
+    {
+        currentModelL->reset();
+        currentModelR->reset();
+    }
+
+    // Reported whether or not "Ultra Mode" is on, so that the host's delay
+    // compensation does not change when the switch does.
+    setLatencySamples ((int) wetOversampler->getLatencyInSamples());
+
+    resetEqualiserSmoothers (sampleRate);
+
     isPrepared = true;
+    modelSwitchCountdown.store (ModelSwitch::fadeInOnly);
 }
 
 void PellumAudioProcessor::releaseResources()
 {
+    releaseEqualiser();
+
+    fixedHighPass.reset();
+    fixedLowPass.reset();
+
     isPrepared = false;
 }
 
-void PellumAudioProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+//==============================================================================
+void PellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     if (! isPrepared)
         return;
+
+    // Restored on every way out of the block, an exception included.
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numSamples = buffer.getNumSamples();
+
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, numSamples);
+
+    ParameterValues values;
+
+    for (size_t slot = 0; slot < values.size(); ++slot)
+        values[slot] = rawParameterValues[slot]->load();
+
+    if (values[powerSlot] == 0.0f)
+        return;
+
+    const auto driveOn = values[driveOnSlot] != 0.0f;
+    const auto ultraMode = values[ultraSlot] != 0.0f;
+    const auto drive = values[driveSlot];
+    const auto driveType = ModelBank::driveTypeFrom (values[driveTypeSlot]);
+    const auto makeup = MakeupLevel::constantsForDriveType[(size_t) driveType];
+
+    detectModelChange (ultraMode, driveType);
+
+    dryBuffer.makeCopyOf (buffer, true);
+
+    driveGain.setGainLinear (driveOn ? drive : 1.0f);
+    inputGain.setGainLinear (decibelsToGain (values[intrimSlot]));
+
+    juce::dsp::AudioBlock<float> mainBlock (buffer);
+    juce::dsp::AudioBlock<float> dryBlock (dryBuffer);
+
+    applyGain (inputGain, mainBlock);
+    applyGain (driveGain, mainBlock);
+
+    if (driveOn && numSamples > 0)
+    {
+        if (ultraMode)
+        {
+            // The dry share passes the same up- and down-sampling, so both
+            // shares carry the same filtering and delay into the mix.
+            auto wetUp = wetOversampler->processSamplesUp (mainBlock);
+            dryOversampler->processSamplesUp (dryBlock);
+
+            runModels (wetUp, drive);
+
+            wetOversampler->processSamplesDown (mainBlock);
+            dryOversampler->processSamplesDown (dryBlock);
+        }
+        else
+        {
+            runModels (mainBlock, drive);
+        }
+    }
+
+    fixedHighPass.process (buffer, numSamples);
+    fixedLowPass.process (buffer, numSamples);
+
+    processEqualiser (buffer, values);
+
+    runModelSwitchStep (buffer);
+
+    const auto mix = values[drymixSlot] / 100.0f;
+    const auto makeupLevel = MakeupLevel::decibels (makeup.range, driveOn ? makeup.offset : 0.0f, drive);
+
+    dryGain.setGainLinear (1.0f - mix);
+    makeupGain.setGainLinear (decibelsToGain (makeupLevel));
+    wetGain.setGainLinear (mix);
+    outputGain.setGainLinear (decibelsToGain (values[outtrimSlot]));
+
+    applyGain (wetGain, mainBlock);
+
+    if (driveOn)
+        applyGain (makeupGain, mainBlock);
+
+    applyGain (dryGain, dryBlock);
+
+    const auto numDrySamples = juce::jmin (numSamples, dryBuffer.getNumSamples());
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        juce::FloatVectorOperations::add (buffer.getWritePointer (channel), dryBuffer.getReadPointer (channel), numDrySamples);
+
+    applyGain (outputGain, mainBlock);
+
+    measureLevels (buffer);
+}
+
+void PellumAudioProcessor::runModels (juce::dsp::AudioBlock<float> block, float drive)
+{
+    if (! modelSelected || currentModelL == nullptr)
+        return;
+
+    const auto numSamples = (int) block.getNumSamples();
+    RT_LSTM* const models[] { currentModelL, currentModelR };
+
+    for (size_t channel = 0; channel < juce::jmin ((size_t) 2, block.getNumChannels()); ++channel)
+    {
+        auto* samples = block.getChannelPointer (channel);
+
+        if (modelConditioned)
+            models[channel]->process (samples, drive, samples, numSamples);
+        else
+            models[channel]->process (samples, samples, numSamples);
+    }
 }
 
 //==============================================================================

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <memory>
 
+#include "FixedButterworthFilter.h"
+#include "ModelBank.h"
 #include "ParameterIDs.h"
 #include "OnePoleTPTFilter.h"
 #include "PeakLevelDetector.h"
@@ -87,8 +89,22 @@ private:
     void processEqualiser (juce::AudioBuffer<float>& buffer, const ParameterValues& values);
     void measureLevels (const juce::AudioBuffer<float>& buffer);
 
+    // Model selection and the model-switch sequence.
+    void makeModelPairCurrent (int slot);
+    void setTargetModelPair (int slot);
+    void selectModelsForPreparation (double sampleRate);
+    void detectModelChange (bool ultraMode, int driveType);
+    void runModelSwitchStep (juce::AudioBuffer<float>& buffer);
+    void swapToTargetModels();
+
+    // The drive stage: the current model pair over a block, channel 0 through
+    // the left model and channel 1 through the right one.
+    void runModels (juce::dsp::AudioBlock<float> block, float drive);
+
     //==============================================================================
     OnePoleTPTFilter lpFilter, hpFilter;
+
+    ModelBank modelBank;
 
     bool modelConditioned = false;
     bool modelSelected = false;
@@ -96,7 +112,15 @@ private:
     std::unique_ptr<PeakLevelDetector> leftPeakDetector, rightPeakDetector;
     RMSLevelDetector leftRmsDetector, rightRmsDetector;
 
-    juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>> fixedHighPass, fixedLowPass;
+    RT_LSTM* currentModelL = nullptr;
+    RT_LSTM* currentModelR = nullptr;
+    RT_LSTM* targetModelL = nullptr;
+    RT_LSTM* targetModelR = nullptr;
+
+    // Second-order Butterworth at 7 Hz and 20 kHz, in double precision so
+    // that they stay stable at every rate.
+    FixedButterworthFilter fixedHighPass { FixedButterworthFilter::Type::highPass };
+    FixedButterworthFilter fixedLowPass { FixedButterworthFilter::Type::lowPass };
 
     juce::dsp::Gain<float> driveGain, inputGain, outputGain, dryGain, wetGain, makeupGain;
 

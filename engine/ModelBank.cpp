@@ -1,0 +1,76 @@
+#include "ModelBank.h"
+
+#include "ModelDocuments.h"
+
+namespace
+{
+    struct EmbeddedDocument
+    {
+        const char* data;
+        int size;
+    };
+
+    // The embedded model documents in slot order: rate groups 44.1, 48, 88.2,
+    // 96 and 176.4/192 kHz, each with the drive types tube, tape, transformer
+    // and transistor (0 to 3).
+    const EmbeddedDocument documentsInSlotOrder[ModelBank::numModels] {
+        { ModelDocuments::tube_44k1_json,       ModelDocuments::tube_44k1_jsonSize },
+        { ModelDocuments::tape_44k1_json,       ModelDocuments::tape_44k1_jsonSize },
+        { ModelDocuments::transformer_44k1_json, ModelDocuments::transformer_44k1_jsonSize },
+        { ModelDocuments::transistor_44k1_json, ModelDocuments::transistor_44k1_jsonSize },
+
+        { ModelDocuments::tube_48k_json,        ModelDocuments::tube_48k_jsonSize },
+        { ModelDocuments::tape_48k_json,        ModelDocuments::tape_48k_jsonSize },
+        { ModelDocuments::transformer_48k_json, ModelDocuments::transformer_48k_jsonSize },
+        { ModelDocuments::transistor_48k_json,  ModelDocuments::transistor_48k_jsonSize },
+
+        { ModelDocuments::tube_88k2_json,       ModelDocuments::tube_88k2_jsonSize },
+        { ModelDocuments::tape_88k2_json,       ModelDocuments::tape_88k2_jsonSize },
+        { ModelDocuments::transformer_88k2_json, ModelDocuments::transformer_88k2_jsonSize },
+        { ModelDocuments::transistor_88k2_json, ModelDocuments::transistor_88k2_jsonSize },
+
+        { ModelDocuments::tube_96k_json,        ModelDocuments::tube_96k_jsonSize },
+        { ModelDocuments::tape_96k_json,        ModelDocuments::tape_96k_jsonSize },
+        { ModelDocuments::transformer_96k_json, ModelDocuments::transformer_96k_jsonSize },
+        { ModelDocuments::transistor_96k_json,  ModelDocuments::transistor_96k_jsonSize },
+
+        { ModelDocuments::tube_192k_json,       ModelDocuments::tube_192k_jsonSize },
+        { ModelDocuments::tape_192k_json,       ModelDocuments::tape_192k_jsonSize },
+        { ModelDocuments::transformer_192k_json, ModelDocuments::transformer_192k_jsonSize },
+        { ModelDocuments::transistor_192k_json, ModelDocuments::transistor_192k_jsonSize },
+    };
+}
+
+void ModelBank::loadEmbeddedModels()
+{
+    // Each document is copied into a block of its exact size, parsed once for
+    // the left slot and once for the right one, and released afterwards.
+    std::array<juce::MemoryBlock, numModels> documents;
+
+    for (int slot = 0; slot < numModels; ++slot)
+        documents[(size_t) slot] = juce::MemoryBlock (documentsInSlotOrder[slot].data,
+                                                      (size_t) documentsInSlotOrder[slot].size);
+
+    for (int slot = 0; slot < numModels; ++slot)
+    {
+        leftModel (slot).load_json (documents[(size_t) slot]);
+        rightModel (slot).load_json (documents[(size_t) slot]);
+    }
+}
+
+int ModelBank::rateGroupFor (double sampleRate) noexcept
+{
+    if (sampleRate == 44100.0)  return 0;
+    if (sampleRate == 48000.0)  return 1;
+    if (sampleRate == 88200.0)  return 2;
+    if (sampleRate == 96000.0)  return 3;
+    if (sampleRate == 176400.0 || sampleRate == 192000.0)  return 4;
+
+    return -1;
+}
+
+int ModelBank::oversamplingOrderFor (int rateGroup) noexcept
+{
+    static constexpr int orders[numRateGroups] { 2, 2, 1, 1, 0 };
+    return orders[rateGroup];
+}

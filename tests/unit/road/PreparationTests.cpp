@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "RoadTestSupport.h"
+
+using namespace road;
+
+namespace
+{
+    int oversamplerLatency (int order)
+    {
+        juce::dsp::Oversampling<float> reference (2, (size_t) order, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, false);
+        return (int) reference.getLatencyInSamples();
+    }
+
+    struct LatencyCounter : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+        {
+            if (details.latencyChanged)
+                ++notifications;
+        }
+
+        int notifications = 0;
+    };
+}
+
+TEST (Preparation, ReportsTheOversamplersLatencyWhateverUltraModeIs)
+{
+    struct Case { double rate; int order; };
+    const Case cases[] = {
+        { 44100.0, 2 }, { 48000.0, 2 }, { 88200.0, 1 }, { 96000.0, 1 },
+        { 176400.0, 0 }, { 192000.0, 0 }, { 32000.0, 1 },
+    };
+
+    ASSERT_GT (oversamplerLatency (2), oversamplerLatency (1));
+
+    for (const auto& c : cases)
+    {
+        for (auto ultra : { false, true })
+        {
+            auto p = makeProcessor();
+            setParameter (*p, ParameterIDs::ultra, ultra ? 1.0f : 0.0f);
+            road::prepare (*p, c.rate, 512);
+
+            EXPECT_EQ (p->getLatencySamples(), oversamplerLatency (c.order)) << c.rate << (ultra ? " ultra" : "");
+        }
+    }
+
+    EXPECT_EQ (oversamplerLatency (0), 0);
+}
+
+// In "Ultra Mode" with the drive on, a low tone comes out later than without
+// it by the reported latency (which is the oversamplers' delay truncated to
+// whole samples). The models here are empty slots, which pass their input.
+TEST (Preparation, ReportedLatencyIsTheDelayOfTheOversampledRoad)
+{
+    for (auto rate : { 48000.0, 96000.0 })
+    {
+        const auto frequency = 375.0;   // a whole number of periods in the half second measured
+        double phase[2] {};
+
+        for (auto ultra : { 0, 1 })
+        {
+            auto p = makeProcessor();
+            switchEqualiserOff (*p);
+            setParameter (*p, ParameterIDs::ultra, (float) ultra);
+            road::prepare (*p, rate, 512);
+            settle (*p, 512);
+            Access::setCurrentPair (*p, &Access::slot (*p, 20), &Access::slot (*p, 42));
+
+            const auto length = (int) rate;
+            juce::AudioBuffer<float> tone (2, length);
+
+            for (int i = 0; i < length; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    tone.setSample (channel, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
+
+            processInBlocks (*p, tone, 512);
+
+            double inPhase = 0.0, quadrature = 0.0;
+            for (int i = length / 2; i < length; ++i)
+            {
+                const auto angle = juce::MathConstants<double>::twoPi * frequency * i / rate;
+                inPhase += tone.getSample (0, i) * std::sin (angle);
+                quadrature += tone.getSample (0, i) * std::cos (angle);
+            }
+
+            phase[ultra] = std::atan2 (quadrature, inPhase);
+        }
+
+        const auto delay = (phase[0] - phase[1]) / (juce::MathConstants<double>::twoPi * frequency) * rate;
+        auto p = makeProcessor();
+        road::prepare (*p, rate, 512);
+        const auto reported = p->getLatencySamples();
+
+        EXPECT_GE (delay, reported - 0.05) << rate;
+        EXPECT_LT (delay, reported + 1.0) << rate;
+    }
+}
+
+TEST (Preparation, RebuildsTheOversamplersEveryTimeAndTellsTheHostOnce)
+{
+    auto p = makeProcessor();
+    LatencyCounter counter;
+    p->addListener (&counter);
+
+    road::prepare (*p, 48000.0, 512);
+    const auto* firstWet = Access::wetOversampler (*p);
+    const auto* firstDry = Access::dryOversampler (*p);
+    const auto latency = p->getLatencySamples();
+
+    road::prepare (*p, 48000.0, 512);
+
+    EXPECT_NE (Access::wetOversampler (*p), firstWet);
+    EXPECT_NE (Access::dryOversampler (*p), firstDry);
+    EXPECT_EQ (p->getLatencySamples(), latency);
+    EXPECT_EQ (counter.notifications, 1);
+    EXPECT_EQ (p->modelSwitchCountdown.load(), 3);
+
+    p->removeListener (&counter);
+}
+
+TEST (Preparation, SizesEveryChannelStateToTheLayout)
+{
+    for (auto numChannels : { 1, 2 })
+    {
+        auto p = makeProcessor (numChannels);
+        road::prepare (*p, 44100.0, 300);
+
+        EXPECT_EQ ((int) Access::wetOversampler (*p)->numChannels, numChannels);
+        EXPECT_EQ ((int) Access::dryOversampler (*p)->numChannels, numChannels);
+        EXPECT_EQ (Access::dryBuffer (*p).getNumChannels(), numChannels);
+        EXPECT_EQ (Access::dryBuffer (*p).getNumSamples(), 300);
+    }
+}
+
+TEST (Preparation, ReleaseLeavesTheProcessorUnpreparedAndBlocksUntouched)
+{
+    auto p = makeProcessor();
+    road::prepare (*p, 48000.0, 128);
+    settle (*p, 128);
+    p->releaseResources();
+
+    EXPECT_FALSE (Access::isPrepared (*p));
+
+    juce::AudioBuffer<float> buffer (2, 128);
+    juce::Random random (3);
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 128; ++i)
+            buffer.setSample (channel, i, random.nextFloat() * 2.0f - 1.0f);
+
+    juce::AudioBuffer<float> original;
+    original.makeCopyOf (buffer);
+    p->leftLevel.peak = 0.25f;
+
+    process (*p, buffer);
+
+    for (int channel = 0; channel < 2; ++channel)
+        for (int i = 0; i < 128; ++i)
+            ASSERT_EQ (buffer.getSample (channel, i), original.getSample (channel, i));
+
+    EXPECT_EQ (p->leftLevel.peak.load(), 0.25f);
+}
