@@ -19,10 +19,6 @@ namespace
 constexpr int width = 8;
 constexpr int vectorsPerGate = lstmUnits / width;
 
-// Two gates at a time keep ten accumulators in registers.
-constexpr int rowsPerPass = 2 * lstmUnits;
-constexpr int vectorsPerPass = rowsPerPass / width;
-
 inline __m256 broadcast (float x)                 { return _mm256_set1_ps (x); }
 inline __m256 fma (__m256 a, __m256 b, __m256 c)  { return _mm256_fmadd_ps (a, b, c); }
 
@@ -70,35 +66,43 @@ float step (const LstmWeights<NumInputs>& w, const DenseWeights& dense, LstmStat
 {
     alignas (32) float gates[lstmGateRows];
 
-    // The gate pre-activations, two gates (ten vectors) at a time.
-    for (int row0 = 0; row0 < lstmGateRows; row0 += rowsPerPass)
+    // The gate pre-activations, one gate at a time, each vector summed in two
+    // halves (even and odd hidden values) for shorter dependency chains: ten
+    // accumulators in registers.
+    for (int row0 = 0; row0 < lstmGateRows; row0 += lstmUnits)
     {
-        __m256 acc[vectorsPerPass];
+        __m256 even[vectorsPerGate], odd[vectorsPerGate];
 
-        for (int v = 0; v < vectorsPerPass; ++v)
+        for (int v = 0; v < vectorsPerGate; ++v)
         {
-            acc[v] = _mm256_load_ps (w.bias + row0 + v * width);
+            even[v] = _mm256_load_ps (w.bias + row0 + v * width);
+            odd[v] = _mm256_setzero_ps();
 
             for (int k = 0; k < NumInputs; ++k)
-                acc[v] = fma (_mm256_load_ps (w.input[k] + row0 + v * width), broadcast (frame[k]), acc[v]);
+                even[v] = fma (_mm256_load_ps (w.input[k] + row0 + v * width), broadcast (frame[k]), even[v]);
         }
 
-        for (int j = 0; j < lstmUnits; ++j)
+        for (int j = 0; j < lstmUnits; j += 2)
         {
-            const __m256 h = broadcast (state.hidden[j]);
-            const float* column = w.recurrent[j] + row0;
+            const __m256 h0 = broadcast (state.hidden[j]);
+            const __m256 h1 = broadcast (state.hidden[j + 1]);
+            const float* column0 = w.recurrent[j] + row0;
+            const float* column1 = w.recurrent[j + 1] + row0;
 
-            for (int v = 0; v < vectorsPerPass; ++v)
-                acc[v] = fma (_mm256_load_ps (column + v * width), h, acc[v]);
+            for (int v = 0; v < vectorsPerGate; ++v)
+            {
+                even[v] = fma (_mm256_load_ps (column0 + v * width), h0, even[v]);
+                odd[v] = fma (_mm256_load_ps (column1 + v * width), h1, odd[v]);
+            }
         }
 
-        // Activated right away, so that this work overlaps the next pass: rows
-        // of the cell gate get tanh, all others the sigmoid.
-        for (int v = 0; v < vectorsPerPass; ++v)
+        // Activated right away, so that this work overlaps the next gate's sums.
+        const bool isCellGate = row0 == 2 * lstmUnits;
+
+        for (int v = 0; v < vectorsPerGate; ++v)
         {
-            const int row = row0 + v * width;
-            const bool isCellGate = row >= 2 * lstmUnits && row < 3 * lstmUnits;
-            _mm256_store_ps (gates + row, isCellGate ? tanh (acc[v]) : sigmoid (acc[v]));
+            const __m256 sum = _mm256_add_ps (even[v], odd[v]);
+            _mm256_store_ps (gates + row0 + v * width, isCellGate ? tanh (sum) : sigmoid (sum));
         }
     }
 
@@ -127,6 +131,7 @@ float step (const LstmWeights<NumInputs>& w, const DenseWeights& dense, LstmStat
 }
 
 static_assert (vectorsPerGate * width == lstmUnits, "a gate must fill whole vectors");
+static_assert (lstmUnits % 2 == 0, "the hidden values are summed in pairs");
 
 } // namespace
 
