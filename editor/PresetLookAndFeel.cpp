@@ -16,6 +16,16 @@ PresetLookAndFeel::PresetLookAndFeel()
 
 PresetLookAndFeel::~PresetLookAndFeel() = default;
 
+// Every filled shape of this look has corners of cornerSize; without a radius
+// it is a plain rectangle, with crisp edges.
+void PresetLookAndFeel::fillShape (juce::Graphics& g, juce::Rectangle<int> area) const
+{
+    if (cornerSize > 0.0f)
+        g.fillRoundedRectangle (area.toFloat(), cornerSize);
+    else
+        g.fillRect (area);
+}
+
 // A fresh typeface is made from the embedded data every time a font is needed.
 juce::Font PresetLookAndFeel::getEmbeddedFont()
 {
@@ -26,7 +36,7 @@ juce::Font PresetLookAndFeel::getEmbeddedFont()
 void PresetLookAndFeel::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
     g.setColour (juce::Colour (popupFill));
-    g.fillRoundedRectangle (juce::Rectangle<int> (0, 0, width, height).toFloat(), cornerSize);
+    fillShape (g, { 0, 0, width, height });
 }
 
 void PresetLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<int>& area,
@@ -43,7 +53,7 @@ void PresetLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
         r.removeFromTop (offset);
 
         g.setColour (findColour (juce::PopupMenu::textColourId).withAlpha ((juce::uint8) 0x4c));
-        g.fillRoundedRectangle (r.removeFromTop (1).toFloat(), cornerSize);
+        fillShape (g, r.removeFromTop (1));
         return;
     }
 
@@ -54,7 +64,7 @@ void PresetLookAndFeel::drawPopupMenuItem (juce::Graphics& g, const juce::Rectan
     if (isHighlighted && isActive)
     {
         g.setColour (juce::Colour (highlightedItemFill));
-        g.fillRoundedRectangle (r.toFloat(), cornerSize);
+        fillShape (g, r);
         g.setColour (findColour (juce::PopupMenu::highlightedTextColourId));
     }
     else

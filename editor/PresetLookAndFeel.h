@@ -47,6 +47,8 @@ public:
     float cornerSize = 0.0f;
 
 private:
+    void fillShape (juce::Graphics&, juce::Rectangle<int> area) const;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetLookAndFeel)
 };
 
