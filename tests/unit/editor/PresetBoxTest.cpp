@@ -3,6 +3,7 @@
 
 #include "PluginProcessor.h"
 #include "PresetBox.h"
+#include "EditorTestSupport.h"
 
 #include <unistd.h>
 
@@ -640,5 +641,105 @@ TEST_F (PresetBoxTest, PreviousAndNextWithOneOrNoPresets)
     EXPECT_EQ (box->getText(), "Default");
 
     box->previousPreset();
+    EXPECT_EQ (box->getText(), "");
+}
+
+//==============================================================================
+// The box and its buttons inside the editor window.
+namespace
+{
+    class PresetBoxInEditorTest : public PresetBoxTest
+    {
+    protected:
+        void SetUp() override
+        {
+            editor = std::make_unique<talv::test::Editor> (*processor, talv::test::settingsOptionsIn (home.folder.getChildFile ("settings")));
+            box = findChild<PresetBox> ([] (auto&) { return true; });
+            ASSERT_NE (box, nullptr);
+            box->loadDialog = [this] (const PresetBox::LoadDialogOptions&) { ++unexpectedDialogs; return std::optional<juce::File>(); };
+        }
+
+        void TearDown() override
+        {
+            processor->editorBeingDeleted (editor.get());
+            editor.reset();
+            PresetBoxTest::TearDown();
+        }
+
+        template <typename Type, typename Predicate>
+        Type* findChild (Predicate&& matches)
+        {
+            for (auto* child : editor->getChildren())
+                if (auto* typed = dynamic_cast<Type*> (child))
+                    if (matches (*typed))
+                        return typed;
+
+            return nullptr;
+        }
+
+        void click (const juce::String& buttonName)
+        {
+            auto* button = findChild<juce::Button> ([&] (juce::Button& b) { return b.getName() == buttonName; });
+            ASSERT_NE (button, nullptr) << buttonName;
+            ASSERT_TRUE (button->onClick != nullptr) << buttonName;
+            button->onClick();
+        }
+
+        std::unique_ptr<talv::test::Editor> editor;
+        PresetBox* box = nullptr;
+    };
+}
+
+TEST_F (PresetBoxInEditorTest, PresetLoadThatFlipsThreeSwitchesStartsOneSwitchSequence)
+{
+    const auto tree = processor->apvts->copyState();
+    auto preset = tree.createCopy();
+
+    for (auto id : { "HFButton", "LFButton", "DriveButton" })
+    {
+        ASSERT_TRUE ((bool) tree.getChildWithProperty ("id", id)["value"]) << id;
+        preset.getChildWithProperty ("id", id).setProperty ("value", 0.0f, nullptr);
+    }
+
+    juce::MemoryOutputStream stream;
+    preset.writeToStream (stream);
+    ASSERT_TRUE (folder.getChildFile ("Dark.tmv").replaceWithData (stream.getData(), stream.getDataSize()));
+    box->refreshMenu();
+    runMessageLoop();
+
+    processor->modelSwitchCountdown = 0;
+    box->setText ("Dark", juce::sendNotificationSync);
+    runMessageLoop();
+
+    EXPECT_FALSE (processor->apvts->getRawParameterValue ("DriveButton")->load() > 0.5f);
+    EXPECT_EQ (processor->modelSwitchCountdown.load(), 12);
+}
+
+TEST_F (PresetBoxInEditorTest, TheFourButtonsDriveTheBox)
+{
+    writePreset ("a.tmv", 0.2f);
+    setPresetProperties ("Default", false);
+    box->refreshMenu();                                     // items: a, Default
+    runMessageLoop();
+    ASSERT_EQ (box->getText(), "Default");
+
+    click ("Next Preset Button");
+    runMessageLoop();
+    EXPECT_EQ (box->getText(), "a");
+    EXPECT_FLOAT_EQ (parameter ("driveKnob"), 0.2f);
+
+    click ("Previous Preset Button");
+    runMessageLoop();
+    EXPECT_EQ (box->getText(), "Default");
+
+    const auto target = folder.getChildFile ("Saved.tmv");
+    manager.saveDialog = [&] (const ProcessorPresetManager::SaveDialogOptions&) { return std::optional<juce::File> (target); };
+    click ("Save Button");
+    runMessageLoop();
+    EXPECT_TRUE (target.existsAsFile());
+    EXPECT_EQ (box->getText(), "Saved");
+
+    click ("Delete Button");
+    EXPECT_FALSE (target.exists());
     EXPECT_EQ (box->getText(), "");
 }
