@@ -39,14 +39,7 @@ namespace
     juce::MouseEvent mouseEventOn (juce::Component& c, juce::ModifierKeys mods, int clicks)
     {
         const auto centre = c.getLocalBounds().getCentre().toFloat();
-        const auto now = juce::Time::getCurrentTime();
-        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), centre, mods,
-                                 juce::MouseInputSource::defaultPressure,
-                                 juce::MouseInputSource::defaultOrientation,
-                                 juce::MouseInputSource::defaultRotation,
-                                 juce::MouseInputSource::defaultTiltX,
-                                 juce::MouseInputSource::defaultTiltY,
-                                 &c, &c, now, centre, now, clicks, false);
+        return mouseEvent (c, centre, centre, mods, clicks);
     }
 }
 

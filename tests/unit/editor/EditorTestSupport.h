@@ -156,6 +156,23 @@ namespace talv::test
         return image;
     }
 
+    /** A mouse event on the component, at a position given in its own
+        coordinates, for a press that started at downPosition.
+    */
+    inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> position,
+                                        juce::Point<float> downPosition,
+                                        juce::ModifierKeys mods, int clicks)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, mods,
+                                 juce::MouseInputSource::defaultPressure,
+                                 juce::MouseInputSource::defaultOrientation,
+                                 juce::MouseInputSource::defaultRotation,
+                                 juce::MouseInputSource::defaultTiltX,
+                                 juce::MouseInputSource::defaultTiltY,
+                                 &c, &c, now, downPosition, now, clicks, false);
+    }
+
     /** Runs the message loop for a while, so posted messages get delivered. */
     inline void deliverMessages (int milliseconds = 50)
     {

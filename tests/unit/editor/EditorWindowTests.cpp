@@ -141,17 +141,49 @@ TEST_F (EditorWindow, ResizingKeepsTheAspectRatioAndTheLimits)
         EXPECT_NEAR (settings->getDoubleValue ("sizeRatio"), (double) ((float) c.width / 1698.0f), textPrecision);
     }
 
-    // A drag of the width alone brings the height along.
+    // A wider window alone brings the height along.
     e.setBoundsConstrained ({ 0, 0, 1000, e.getHeight() });
     EXPECT_EQ (e.getWidth(), 1000);
     EXPECT_NEAR (e.getHeight(), 1000.0 * 2050.0 / 1698.0, 1.0);
 
-    // The corner grip works through the same constrainer, in front of everything.
+    EXPECT_EQ (e.getConstrainer()->getFixedAspectRatio(), 1698.0 / 2050.0);
+}
+
+TEST_F (EditorWindow, DraggingTheCornerGripResizesWithinTheLimitsAndStoresEveryStep)
+{
+    auto& e = openEditor();
+
+    // JUCE's grip: 18 x 18 at the bottom right, in front of every control.
     auto* corner = findChildOfType (e, typeid (juce::ResizableCornerComponent));
     ASSERT_NE (corner, nullptr);
     EXPECT_EQ (corner, e.getChildren().getLast());
-    EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (e.getWidth() - 18, e.getHeight() - 18, 18, 18));
-    EXPECT_EQ (e.getConstrainer()->getFixedAspectRatio(), 1698.0 / 2050.0);
+    EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (576, 699, 18, 18));
+
+    const juce::Point<float> grab { 9.0f, 9.0f };
+    const auto button = juce::ModifierKeys::leftButtonModifier;
+    corner->mouseDown (mouseEvent (*corner, grab, grab, button, 1));
+
+    struct Step { float dx, dy; int width; };
+    const Step steps[] = {
+        { 300.0f, 10.0f,    894 },   // the width leads, the height follows the aspect ratio
+        { 5000.0f, 5000.0f, 1698 },  // stopped at the artwork's size
+        { -1000.0f, -1000.0f, 424 }, // and at the smallest
+    };
+
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.width);
+        corner->mouseDrag (mouseEvent (*corner, grab.translated (step.dx, step.dy), grab, button, 1));
+
+        EXPECT_EQ (e.getWidth(), step.width);
+        EXPECT_NEAR (e.getHeight(), step.width * 2050.0 / 1698.0, 1.0);
+
+        const auto* settings = EditorAccess::properties (e).getCommonSettings (true);
+        EXPECT_NEAR (settings->getDoubleValue ("sizeRatio"), (double) ((float) step.width / 1698.0f), textPrecision);
+        EXPECT_EQ (corner->getBounds(), juce::Rectangle<int> (e.getWidth() - 18, e.getHeight() - 18, 18, 18));
+    }
+
+    corner->mouseUp (mouseEvent (*corner, grab, grab, button, 1));
 }
 
 TEST_F (EditorWindow, ChildrenKeepArtworkRectanglesUnderOneScaleTransform)
