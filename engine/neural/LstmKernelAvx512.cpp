@@ -11,9 +11,9 @@
 
 #include "LstmKernel.h"
 
-// GCC 12's AVX-512 intrinsics fill unused results with an undefined value and
-// then warn about it where they are inlined (fixed in later GCC releases).
-#if defined (__GNUC__) && ! defined (__clang__) && __GNUC__ == 12
+// Some GCC releases (12 among them) warn about the undefined value their own
+// AVX-512 intrinsics fill unused results with, wherever those are inlined.
+#if defined (__GNUC__) && ! defined (__clang__)
  #pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
@@ -31,7 +31,7 @@ inline __m512 broadcast (float x)                 { return _mm512_set1_ps (x); }
 inline __m512 fma (__m512 a, __m512 b, __m512 c)  { return _mm512_fmadd_ps (a, b, c); }
 
 /** e^x: x = n ln 2 + r with |r| <= ln 2 / 2, e^r from a polynomial and 2^n
-    applied by scaling. The input is clamped so that 2^n stays a normal number.
+    applied by scaling. The input is clamped to where e^x is a normal number.
     The relative error is a few parts in 10^7, well inside what the network's
     match with its reference needs.
 */
