@@ -110,7 +110,6 @@ static void RTLstmProcessTwoInputs (benchmark::State& state)
     auto lstm = std::make_unique<RT_LSTM>();
     fillWithRandomWeights (lstm->network2, 2);
     lstm->network2.setKernel (talv::nn::getKernel (set));
-    lstm->input_size = 2;
 
     auto buffer = testSignal();
     const auto input = buffer;

@@ -4,13 +4,14 @@
     The data one step of the drive network works on, and the table of step
     functions that the instruction-set kernels provide.
 
-    Each kernel lives in its own file, compiled with its own instruction-set
-    flags. Those files include nothing but this header and the intrinsics, and
-    keep every helper in a namespace of their own, because an inline function
-    or template shared between files built with different flags is merged by
-    the linker into one copy, which may then be the AVX one running on a CPU
-    without AVX. That is also why everything here is plain data without member
-    functions.
+    Each x86-64 kernel lives in its own file, compiled with its own
+    instruction-set flags. Those files include nothing but this header and the
+    intrinsics, and keep every helper in a namespace of their own, because an
+    inline function or template shared between files built with different
+    flags is merged by the linker into one copy, which may then be the AVX one
+    running on a CPU without AVX. That is also why everything here is plain
+    data without member functions. check_kernel_objects.sh checks the built
+    objects for both.
 */
 
 namespace talv::nn
