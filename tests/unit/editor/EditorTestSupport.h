@@ -61,7 +61,7 @@ namespace talv::test
         juce::File settingsFile() const { return settingsFolder.getChildFile ("TALV.settings"); }
 
         /** Writes a settings file as an earlier editor would have left it. */
-        void storeSizeRatio (double ratio)
+        void storeSizeRatio (const juce::var& ratio)
         {
             juce::PropertiesFile file (settingsOptionsIn (settingsFolder));
             file.setValue (quellwyn::license::EditorSettings::sizeRatioKey, ratio);

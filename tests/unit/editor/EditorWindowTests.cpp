@@ -77,17 +77,20 @@ TEST_F (EditorWindow, OpensAt594x717WithoutSettingsAndStoresThatRatioOnClose)
 
 TEST_F (EditorWindow, OpeningSizeTruncatesTheStoredRatioWithoutLimits)
 {
-    struct Case { double ratio; int width, height; };
+    struct Case { juce::var ratio; int width, height; };
     const Case cases[] = {
         { (double) (428.0f / 1698.0f), 427, 516 },   // a window left 428 wide comes back one narrower
         { 1.0,                         1698, 2050 },
         { 2.0,                         3396, 4100 }, // beyond the maximum: no limits at opening
         { 0.1,                         169, 205 },   // below the minimum
+        { 0.0,                         0, 0 },
+        { -0.5,                        0, 0 },
+        { "wide",                      0, 0 },       // not a number: read as 0
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.ratio);
+        SCOPED_TRACE (c.ratio.toString());
         closeEditor();
         storeSizeRatio (c.ratio);
 
