@@ -2,7 +2,10 @@
 
 #include "EqualiserTables.h"
 #include "OnePoleTPTFilter.h"
+#include "PluginProcessor.h"
 #include "StateVariableFilter.h"
+
+#include <juce_events/juce_events.h>
 
 #include <random>
 
@@ -165,6 +168,52 @@ namespace
     }
 }
 
+namespace
+{
+    // The whole processBlock with the drive off, so that the equaliser's share
+    // stands out: every stage switched on, or every equaliser stage off (the
+    // ramps and coefficient updates still run then, only the filtering stops).
+    void ProcessBlockDriveOff (benchmark::State& state, bool equaliserStagesOn)
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+
+        auto processor = std::make_unique<PellumAudioProcessor>();
+        const auto set = [&] (const char* id, float value) {
+            auto* parameter = processor->apvts->getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
+        };
+
+        set (ParameterIDs::driveOn, 0.0f);
+        set (ParameterIDs::lf, 6.0f);
+        set (ParameterIDs::hm, -4.0f);
+
+        for (const auto* id : { ParameterIDs::lphpOn, ParameterIDs::lfOn, ParameterIDs::hfOn, ParameterIDs::lmOn, ParameterIDs::hmOn })
+            set (id, equaliserStagesOn ? 1.0f : 0.0f);
+
+        processor->prepareToPlay (sampleRate, blockSize);
+
+        EqualiserFixture signal;
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < (int) sampleRate / blockSize; ++i)
+        {
+            signal.buffer.makeCopyOf (signal.source, true);
+            processor->processBlock (signal.buffer, midi);
+        }
+
+        for (auto _ : state)
+        {
+            signal.buffer.makeCopyOf (signal.source, true);
+            processor->processBlock (signal.buffer, midi);
+            benchmark::DoNotOptimize (signal.buffer.getReadPointer (0));
+        }
+
+        state.SetItemsProcessed (state.iterations() * blockSize);
+    }
+}
+
 BENCHMARK (EqualiserCoefficientUpdates);
 BENCHMARK (EqualiserChainStereo);
 BENCHMARK (EqualiserStageStereo);
+BENCHMARK_CAPTURE (ProcessBlockDriveOff, equaliser_on_48k, true);
+BENCHMARK_CAPTURE (ProcessBlockDriveOff, equaliser_off_48k, false);
