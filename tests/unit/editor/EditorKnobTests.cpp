@@ -144,3 +144,34 @@ TEST_F (EditorKnobs, PresetButtonsShowTheirPicturesAndThePointingHand)
         EXPECT_TRUE (button.onClick != nullptr);
     }
 }
+
+TEST_F (EditorKnobs, DraggingShowsAValuePopupOnlyOnTheKnobsThatHaveOne)
+{
+    auto& e = openEditor();
+
+    const auto popupsInEditor = [&e]
+    {
+        int n = 0;
+        for (auto* c : e.getChildren())
+            if (dynamic_cast<juce::BubbleComponent*> (c) != nullptr && c->isVisible())
+                ++n;
+        return n;
+    };
+
+    const char* const withoutPopup[] = { "driveKnob", "driveTypeKnob", "HFFreqKnob", "LMFreqKnob", "HMFreqKnob" };
+
+    for (const auto& k : knobs)
+    {
+        SCOPED_TRACE (k.id);
+        auto& knob = childAs<juce::Slider> (k.id);
+        const auto expectsPopup = std::find_if (std::begin (withoutPopup), std::end (withoutPopup),
+                                                [&] (const char* id) { return juce::String (id) == k.id; })
+                                  == std::end (withoutPopup);
+
+        const auto before = popupsInEditor();
+        const auto press = mouseEventOn (knob, juce::ModifierKeys::leftButtonModifier, 1);
+        knob.mouseDown (press);
+        EXPECT_EQ (popupsInEditor() - before, expectsPopup ? 1 : 0);
+        knob.mouseUp (press);
+    }
+}

@@ -143,3 +143,38 @@ TEST_F (EditorSwitches, ClosedEditorNoLongerReactsToSwitchParameters)
     deliverMessages();
     EXPECT_EQ (processor.modelSwitchCountdown.load(), 0);
 }
+
+TEST_F (EditorSwitches, RestoringAStateRunsTheHandlerOfEverySwitchItChanges)
+{
+    // A state in which three switches differ from the defaults.
+    juce::MemoryBlock state;
+    {
+        PellumAudioProcessor other;
+        for (const auto* id : { "HFButton", "LMButton", "ultraButton" })
+        {
+            auto* p = other.apvts->getParameter (id);
+            p->setValueNotifyingHost (p->getValue() >= 0.5f ? 0.0f : 1.0f);
+        }
+        other.getStateInformation (state);
+    }
+
+    openEditor();
+
+    int handlersRun = 0;
+    for (const auto* id : switchIds)
+    {
+        auto& toggle = switchFor (id);
+        toggle.onClick = [&handlersRun, handler = toggle.onClick] { ++handlersRun; handler(); };
+    }
+
+    processor.modelSwitchCountdown = 0;
+    processor.setStateInformation (state.getData(), (int) state.getSize());
+    deliverMessages();
+
+    EXPECT_EQ (handlersRun, 3);
+    EXPECT_EQ (processor.modelSwitchCountdown.load(), 12);
+    EXPECT_FALSE (switchFor ("HFButton").getToggleState());
+    EXPECT_FALSE (switchFor ("LMButton").getToggleState());
+    EXPECT_TRUE (switchFor ("ultraButton").getToggleState());
+    expectSwitchesInStep();
+}
