@@ -381,3 +381,38 @@ TEST (LevelMeasurement, PowerOffKeepsRecordsAndEmptyWindowReadsZero)
     EXPECT_EQ (hugeBlocks.processor.rightLevel.rms.load(), 0.0f);
     EXPECT_GT (hugeBlocks.processor.leftLevel.peak.load(), 0.0f);
 }
+
+// A block of zero samples advances no ramp and no filter: a twin that never
+// saw it produces the same output afterwards, also across a knob change. The meters take a
+// zero mean square into the RMS window and keep their peak.
+TEST (EqualiserStage, EmptyBlockAdvancesNothing)
+{
+    Rig withEmptyBlock, without;
+    for (auto* rig : { &withEmptyBlock, &without })
+        rig->prepare (44100.0, 512);
+
+    const auto warmUp = noise (2, 44100 * warmUpSeconds);
+    withEmptyBlock.run (warmUp);
+    without.run (warmUp);
+
+    auto& meters = withEmptyBlock.processor;
+    const auto peak = meters.leftLevel.peak.load();
+    const auto rms = meters.leftLevel.rms.load();
+
+    for (auto* rig : { &withEmptyBlock, &without })
+    {
+        rig->set (ParameterIDs::hm, 8.0f);
+        rig->set (ParameterIDs::lfFreq, 3.0f);
+    }
+
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    meters.processBlock (empty, midi);
+
+    EXPECT_EQ (meters.leftLevel.peak.load(), peak);
+    EXPECT_LT (meters.leftLevel.rms.load(), rms);
+    EXPECT_GT (meters.leftLevel.rms.load(), 0.9f * rms);
+
+    const auto input = noise (2, 44100, 5);
+    EXPECT_EQ (largestDifference (withEmptyBlock.run (input), without.run (input)), 0.0f);
+}
