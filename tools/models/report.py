@@ -153,6 +153,9 @@ def main(jobs=5):
         for p in plot_jobs:
             p.result()
     by_name = {r["name"]: r for r in results}
+    params = calibrate.load()
+    x48 = circuits.pink_noise(calibrate.FS, calibrate.FS, calibrate.PROGRAM_DB, seed=11)
+    circuit_levels = [calibrate.level_deviation(t, params[t], x48) for t in range(4)]
     lines = []
     w = lines.append
     w("# Drive models: validation report")
@@ -174,12 +177,18 @@ def main(jobs=5):
         w("| %s | %.2f %% | %.1f %% | %s | %d | %.1f | %d |" % (
             n, 100 * r["val_esr"], 100 * target, "yes" if r["val_esr"] <= target else "**no**",
             r["batches"], r["minutes"], r["bytes"]))
+    short = [n for n in names if by_name[n]["val_esr"] > ESR_TARGET[by_name[n]["group"]]]
+    if short:
+        w("")
+        w("Not yet at target: %s. Their training continues from the checkpoints in `tools/models/work/` "
+          "with `/usr/bin/python3 tools/models/train_all.py --scale 3` (a larger budget; see README.md)."
+          % ", ".join(short))
     w("")
     w("## Output level over the drive sweep (make-up applied)")
     w("")
     w("Pink noise (20 Hz to 20 kHz) at -18 dBFS RMS, times the drive, through the network, the make-up level, "
       "and the fixed 7 Hz high-pass and 20 kHz low-pass; output level minus input level in dB (mix 100, trims 0). "
-      "Aim: within +-1.5 dB.")
+      "Aim: within +-1.5 dB. The column \"circuit 48k\" is the reference circuit itself, as calibrated.")
     w("")
     groups = [g for g, _, _ in circuits.RATE_GROUPS]
     for t in range(4):
@@ -189,14 +198,16 @@ def main(jobs=5):
             continue
         w("**%s** (type %d)" % (tname, t))
         w("")
-        w("| drive | make-up dB | " + " | ".join(present) + " |")
-        w("|---|---|" + "---|" * len(present))
+        w("| drive | make-up dB | circuit 48k | " + " | ".join(present) + " |")
+        w("|---|---|---|" + "---|" * len(present))
         for i, d in enumerate(DRIVES):
             cells = ["%+.2f" % by_name["%s_%s" % (tname, g)]["levels"][i] for g in present]
-            w("| %.1f | %+.3f | %s |" % (d, circuits.makeup_db(t, d), " | ".join(cells)))
+            w("| %.1f | %+.3f | %+.2f | %s |" % (d, circuits.makeup_db(t, d), circuit_levels[t][i],
+                                                " | ".join(cells)))
         worst = max(abs(v) for g in present for v in by_name["%s_%s" % (tname, g)]["levels"])
         w("")
-        w("Largest deviation: %.2f dB (%s)." % (worst, "within +-1.5 dB" if worst <= 1.5 else "**outside +-1.5 dB**"))
+        w("Largest deviation of the models: %.2f dB (%s)." % (
+            worst, "within +-1.5 dB" if worst <= 1.5 else "**outside +-1.5 dB**"))
         w("")
     w("## Behaviour checks")
     w("")

@@ -30,9 +30,10 @@ import calibrate  # noqa: E402
 import circuits  # noqa: E402
 
 # Batches per model (6 updates each) by rate group, and the model each group
-# starts from. Sized so the whole set fits in about 85 minutes on 5 busy cores
-# (about 1.4 s a batch at 44.1/48 kHz, 2.6 s at 88.2/96 kHz, 4.3 s at 192 kHz).
-BUDGET = {"48k": 640, "44k1": 290, "96k": 550, "88k2": 260, "192k": 530}
+# starts from. Sized so the whole set fits in about 85 minutes on 5 cores of a
+# heavily shared machine (about 2.9 s a batch at 44.1/48 kHz, 5.5 s at
+# 88.2/96 kHz, 7.4 s at 192 kHz); on a quiet machine use --scale 2 or more.
+BUDGET = {"48k": 640, "44k1": 160, "96k": 220, "88k2": 120, "192k": 200}
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
 
 
@@ -70,9 +71,9 @@ def main():
         deadline = d.replace(tzinfo=datetime.timezone.utc).timestamp()
 
     names = []
-    # The 48 kHz models first (others start from them and they show early how
-    # the set is going), the long high-rate trainings next, warm starts last.
-    for group in ("48k", "192k", "96k", "44k1", "88k2"):
+    # The 48 and 96 kHz models first (others start from them), the high-rate
+    # group next, warm starts last.
+    for group in ("48k", "96k", "192k", "44k1", "88k2"):
         for t in range(4):
             names.append("%s_%s" % (circuits.DRIVE_TYPES[t], group))
     if args.only:
