@@ -208,6 +208,15 @@ namespace
             check (restored == saved, "restoring the saved state brings it back");
         }
 
+        // The plug-in's own editor, as a host asks for it (needs a display).
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() != nullptr)
+        {
+            std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.createEditorIfNeeded());
+            check (editor != nullptr && editor->getWidth() > 0 && editor->getHeight() > 0,
+                   "the editor opens (" + (editor != nullptr ? juce::String (editor->getWidth()) + "x" + juce::String (editor->getHeight()) : juce::String ("none")) + ")");
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+        }
+
         plugin.releaseResources();
         std::cout << (failures == 0 ? "PASSED" : "FAILED") << std::endl;
         return failures == 0 ? 0 : 1;
