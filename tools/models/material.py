@@ -100,6 +100,12 @@ def _full_band_noise(n, fs, rng):
     return rng.uniform(-1.0, 1.0, n)
 
 
+def _low_sine(n, fs, rng):
+    t = np.arange(n) / fs
+    f = np.exp(rng.uniform(np.log(20.0), np.log(250.0)))
+    return np.sin(2 * np.pi * f * t + rng.uniform(0, 2 * np.pi))
+
+
 def _pink(n, fs, rng):
     return pink_noise(n, fs, -10.0, int(rng.integers(1 << 30)))
 
@@ -107,7 +113,7 @@ def _pink(n, fs, rng):
 # (generator, weight) pairs; full-band noise and squares appear more often at
 # the high rates where content above 20 kHz must be learnt as well.
 _KINDS = ((_sweep, 2), (_tones, 3), (_chord, 3), (_noise_burst, 3), (_drums, 3),
-          (_square, 1), (_full_band_noise, 1), (_pink, 2))
+          (_square, 1), (_full_band_noise, 1), (_pink, 2), (_low_sine, 1))
 
 
 def make_program(seconds, fs, seed):
@@ -129,7 +135,7 @@ def make_program(seconds, fs, seed):
         gen = _KINDS[rng.choice(len(_KINDS), p=weights)][0]
         clip = gen(n, fs, rng)
         peak = np.max(np.abs(clip)) + 1e-12
-        level_db = 0.0 if rng.random() < 0.12 else rng.uniform(-40.0, 0.0)
+        level_db = 0.0 if rng.random() < 0.25 else rng.uniform(-40.0, 0.0)
         clip = clip / peak * 10.0 ** (level_db / 20.0)
         if rng.random() < 0.25:  # level ramps so that compression is exercised
             clip *= np.linspace(rng.uniform(0.1, 1.0), rng.uniform(0.1, 1.0), n)

@@ -14,10 +14,22 @@ STATE_KEYS = ("rec.weight_ih_l0", "rec.weight_hh_l0", "rec.bias_ih_l0",
 
 
 class DriveNetwork(nn.Module):
+    """The cell-input gate's biases are held at zero: then the zero state is
+    the network's resting state on digital silence, so a reset on silence
+    gives no thump and silence in gives silence out."""
+
     def __init__(self):
         super().__init__()
         self.rec = nn.LSTM(1, HIDDEN, batch_first=True)
         self.lin = nn.Linear(HIDDEN, 1)
+        cell_gate = slice(2 * HIDDEN, 3 * HIDDEN)
+        mask = torch.ones(4 * HIDDEN)
+        mask[cell_gate] = 0.0
+        with torch.no_grad():
+            self.rec.bias_ih_l0[cell_gate] = 0.0
+            self.rec.bias_hh_l0[cell_gate] = 0.0
+        self.rec.bias_ih_l0.register_hook(lambda g: g * mask)
+        self.rec.bias_hh_l0.register_hook(lambda g: g * mask)
 
     def forward(self, x, state=None):
         """x: (batch, time) -> (batch, time), new state."""
