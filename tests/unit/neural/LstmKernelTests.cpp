@@ -110,3 +110,33 @@ TEST (LstmKernels, DispatchGivesEachAvailableKernelItself)
     EXPECT_NE (talv::nn::getBestInstructionSet(), InstructionSet::portable);
 #endif
 }
+
+// A network constructed without a choice runs the best kernel: bit for bit
+// what that kernel gives, and not what the plain C++ one gives.
+TEST (LstmKernels, NewNetworksRunTheBestKernel)
+{
+    const auto document = loadBlock ("lstm_input1.json");
+    const auto signal = loadSignal();
+    const auto numSamples = (int) signal.input.size();
+
+    auto outputWith = [&] (const talv::nn::LstmKernel* kernel)
+    {
+        auto lstm = std::make_unique<RT_LSTM>();
+        lstm->load_json (document);
+
+        if (kernel != nullptr)
+            lstm->network1.setKernel (*kernel);
+
+        std::vector<float> out ((size_t) numSamples);
+        lstm->process (signal.input.data(), out.data(), numSamples);
+        return out;
+    };
+
+    const auto byDefault = outputWith (nullptr);
+    EXPECT_EQ (byDefault, outputWith (&talv::nn::getBestKernel()));
+
+    if (talv::nn::getBestInstructionSet() != InstructionSet::portable)
+    {
+        EXPECT_NE (byDefault, outputWith (&talv::nn::getKernel (InstructionSet::portable)));
+    }
+}
