@@ -114,7 +114,7 @@ namespace talv::test
 
         PellumAudioProcessor processor;
         juce::File settingsFolder { juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                        .getNonexistentChildFile ("talv-editor-settings", {}, false) };
+                                        .getChildFile ("talv-editor-settings-" + juce::Uuid().toString()) };
         std::unique_ptr<Editor> editor;
     };
 

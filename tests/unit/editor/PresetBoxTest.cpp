@@ -20,7 +20,7 @@ namespace
         ScopedHome()
             : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
               folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("talv-presetbox-home", {}, false))
+                          .getChildFile ("talv-presetbox-home-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
             setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);

@@ -25,7 +25,7 @@ namespace
         ScopedHome()
             : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
               folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getNonexistentChildFile ("talv-preset-home", {}, false))
+                          .getChildFile ("talv-preset-home-" + juce::Uuid().toString()))
         {
             folder.createDirectory();
             setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
