@@ -64,7 +64,7 @@ def fit(drive_type):
     kk = START[drive_type]["k"] / K_MAX
     v0[names.index("k")] = np.log(kk / (1.0 - kk))
     res = optimize.minimize(cost, v0, method="Nelder-Mead",
-                            options={"xatol": 1e-3, "fatol": 1e-4, "maxiter": 400})
+                            options={"xatol": 1e-3, "fatol": 1e-4, "maxiter": 250})
     params = unpack(res.x)
     dev = level_deviation(drive_type, params, x)
     return params, dev

@@ -9,8 +9,9 @@ the plug-in's fixed make-up table levels the type out over the drive sweep:
   k  largest gain of the levelled core (sets the level where levelling starts)
   a  amount of the levelled, saturated core in the output
   b  gain of the clean path that runs beside the core
-  r  gain of the clean path that grows with level (the make-up table asks
-     for a little expansion at the top of the drive range)
+  r  how early the clean path's gain grows with level, up to EXPANSION times
+     (the make-up table asks for a little expansion at the top of the drive
+     range)
 """
 
 import numpy as np
@@ -28,6 +29,9 @@ RATE_GROUPS = (
 )
 
 
+EXPANSION = 4.0
+
+
 def _lp1(x, fc, fs):
     b, a = signal.butter(1, fc, fs=fs)
     return signal.lfilter(b, a, x)
@@ -43,6 +47,12 @@ def _shelf_inverse(x, fc, fs, amount, kind):
     btype = "high" if kind == "high" else "low"
     b, a = signal.butter(1, fc, fs=fs, btype=btype)
     return signal.lfilter(a, a + amount * b, x)
+
+
+def _expander(x, r):
+    """Gain that grows with level, by at most EXPANSION times."""
+    x2 = r * x * x
+    return x * (1.0 + x2) / (1.0 + x2 / EXPANSION)
 
 
 def _leveller(x, fs, k):
@@ -65,7 +75,7 @@ def _tube(x, fs, p):
         return np.where(u >= 0.0, np.tanh(u), np.tanh(1.8 * u) / 1.8)
 
     core = curve(0.5 * lev + bias) - curve(bias)
-    s = a * core + b * x * (1.0 + r * x * x)
+    s = a * core + b * _expander(x, r)
     out = np.where(s >= 0.0, 1.3 * np.tanh(s / 1.3), np.tanh(s))
     return _lp1(out, 16000.0, fs)
 
@@ -80,7 +90,7 @@ def _tape(x, fs, p):
     u = 0.6 * lev
     lag = _lp1(np.tanh(u), 1000.0, fs)
     core = np.tanh(u - 0.5 * lag)
-    s = a * core + b * pre * (1.0 + r * pre * pre)
+    s = a * core + b * _expander(pre, r)
     de = _shelf_inverse(s, 3000.0, fs, 1.0, "high")
     w = 0.6 * np.tanh(3.0 * env)
     y = (1.0 - w) * de + w * _lp1(de, 5000.0, fs)
@@ -95,7 +105,7 @@ def _transformer(x, fs, p):
     phi = x + 2.0 * _lp1(x, 100.0, fs)
     lev, _ = _leveller(phi, fs, k)
     core = _shelf_inverse(np.tanh(0.6 * lev), 100.0, fs, 2.0, "low")
-    s = a * core + b * x * (1.0 + r * x * x)
+    s = a * core + b * _expander(x, r)
     return s / np.sqrt(1.0 + (s / 1.6) ** 2)
 
 
@@ -110,7 +120,7 @@ def _transistor(x, fs, p):
         return u / (1.0 + np.abs(u) ** n) ** (1.0 / n)
 
     lev, _ = _leveller(xin, fs, k)
-    s = a * knee(1.5 * lev, 5.0) + b * xin * (1.0 + r * xin * xin)
+    s = a * knee(1.5 * lev, 5.0) + b * _expander(xin, r)
     out = 1.1 * knee(s / 1.1, 6.0)
     return _lp1(out, 10000.0, fs)
 

@@ -30,10 +30,10 @@ import calibrate  # noqa: E402
 import circuits  # noqa: E402
 
 # Batches per model (6 updates each) by rate group, and the model each group
-# starts from. Sized so the whole set fits in about an hour on 5 cores of a
+# starts from. Sized so the whole set fits in about 50 minutes on 5 cores of a
 # shared machine (about 1.2 s a batch at 44.1/48 kHz, 2.5 s at 88.2/96 kHz,
 # 4.5 s at 192 kHz); train further with --scale.
-BUDGET = {"48k": 600, "44k1": 300, "96k": 360, "88k2": 190, "192k": 290}
+BUDGET = {"48k": 480, "44k1": 240, "96k": 280, "88k2": 150, "192k": 220}
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
 
 
