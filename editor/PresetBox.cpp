@@ -71,10 +71,11 @@ void PresetBox::refreshMenu()
 void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder)
 {
     juce::StringArray openFolders;
-    populateMenu (menu, folder, openFolders);
+    int foldersLeft = maximumFoldersListed;
+    populateMenu (menu, folder, openFolders, foldersLeft);
 }
 
-void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder, juce::StringArray& openFolders)
+void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder, juce::StringArray& openFolders, int& foldersLeft)
 {
     openFolders.add (canonicalPath (folder));
 
@@ -98,12 +99,14 @@ void PresetBox::populateMenu (juce::PopupMenu& menu, const juce::File& folder, j
         // Links are followed, but a link back to a folder that is already open on
         // the way down would recurse without end, and a chain of links can lead
         // arbitrarily deep: such folders are left out.
-        if (openFolders.size() > maximumFolderDepth || openFolders.contains (canonicalPath (file)))
+        if (openFolders.size() > maximumFolderDepth || foldersLeft <= 0 || openFolders.contains (canonicalPath (file)))
             continue;
+
+        --foldersLeft;
 
         // The sub-folder's presets get their ids before this folder's own.
         juce::PopupMenu subMenu;
-        populateMenu (subMenu, file, openFolders);
+        populateMenu (subMenu, file, openFolders, foldersLeft);
         menu.addSubMenu (file.getFileNameWithoutExtension(), subMenu);
     }
 
@@ -182,19 +185,6 @@ void PresetBox::loadSelectedPreset()
     // The parameter tree now holds a new state tree: bind the Values to it.
     // The listener stays, as it belongs to the tree's state member.
     updateValueRefs();
-}
-
-std::optional<juce::File> PresetBox::runNativeLoadDialog (const LoadDialogOptions& options)
-{
-    juce::FileChooser chooser (options.title, options.initialFile, options.filePatterns,
-                               true,        // the operating system's own dialog
-                               false,       // file packages are not folders
-                               nullptr);    // no parent component
-
-    if (! chooser.showDialog (options.flags, nullptr))
-        return {};
-
-    return chooser.getResult();
 }
 
 //==============================================================================

@@ -23,20 +23,14 @@ class PresetBox : public juce::ComboBox,
 {
 public:
     /** What the load dialog is asked to show. */
-    struct LoadDialogOptions
-    {
-        juce::String title;
-        juce::File initialFile;
-        juce::String filePatterns;
-        int flags = 0;          // juce::FileBrowserComponent flags
-    };
+    using LoadDialogOptions = FileDialogOptions;
 
     /** Asks for a preset to load when the chosen one has vanished: returns the
         chosen file, or nothing when cancelled. The default runs the operating
         system's native dialog modally; tests put their own function here so
         that no dialog ever opens.
     */
-    using LoadDialog = std::function<std::optional<juce::File> (const LoadDialogOptions&)>;
+    using LoadDialog = FileDialog;
 
     explicit PresetBox (ProcessorPresetManager& presetManager);
     ~PresetBox() override;
@@ -77,10 +71,7 @@ public:
     void nextPreset();
 
     //==============================================================================
-    /** The default load dialog: a native juce::FileChooser run modally. */
-    static std::optional<juce::File> runNativeLoadDialog (const LoadDialogOptions& options);
-
-    LoadDialog loadDialog { runNativeLoadDialog };
+    LoadDialog loadDialog { runNativeFileDialog };
 
     /** Listing safety: symbolic links are followed, but a folder already open on
         the way down from the preset folder (same canonical path) is not entered
@@ -89,9 +80,15 @@ public:
     */
     static constexpr int maximumFolderDepth = 16;
 
+    /** Listing safety: links to sibling folders can make the same folders
+        reachable along exponentially many ways without any loop; one listing
+        enters no more than this many folders.
+    */
+    static constexpr int maximumFoldersListed = 4096;
+
 private:
     void loadSelectedPreset();
-    void populateMenu (juce::PopupMenu& menu, const juce::File& folder, juce::StringArray& openFolders);
+    void populateMenu (juce::PopupMenu& menu, const juce::File& folder, juce::StringArray& openFolders, int& foldersLeft);
 
     ProcessorPresetManager& manager;
 

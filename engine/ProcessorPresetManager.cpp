@@ -67,19 +67,6 @@ std::optional<juce::File> ProcessorPresetManager::askForTarget() const
     return saveDialog (options);
 }
 
-std::optional<juce::File> ProcessorPresetManager::runNativeSaveDialog (const SaveDialogOptions& options)
-{
-    juce::FileChooser chooser (options.title, options.initialFile, options.filePatterns,
-                               true,        // the operating system's own dialog
-                               false,       // file packages are not folders
-                               nullptr);    // no parent component
-
-    if (! chooser.showDialog (options.flags, nullptr))
-        return {};
-
-    return chooser.getResult();
-}
-
 // Writes the block to a hidden temporary file beside the target and then moves
 // it over the target in one step. Whatever fails on the way (the folder cannot
 // be written, the disk is full), the target keeps its old content and the

@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+#include "FileDialog.h"
+
 /** Decides where preset files live and writes them.
 
     A preset file holds exactly the processor's state block, so saving a preset
@@ -19,19 +21,13 @@ class ProcessorPresetManager
 {
 public:
     /** What the save dialog is asked to show. */
-    struct SaveDialogOptions
-    {
-        juce::String title;
-        juce::File initialFile;
-        juce::String filePatterns;
-        int flags = 0;          // juce::FileBrowserComponent flags
-    };
+    using SaveDialogOptions = FileDialogOptions;
 
     /** Asks where to save: returns the chosen file, or nothing when cancelled.
         The default runs the operating system's native dialog modally; tests put
         their own function here so that no dialog ever opens.
     */
-    using SaveDialog = std::function<std::optional<juce::File> (const SaveDialogOptions&)>;
+    using SaveDialog = FileDialog;
 
     /** Sets the two preset properties on the parameter tree's state, creates
         the folder when missing and writes Default<extension> when no such file
@@ -57,7 +53,6 @@ public:
     void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File target);
 
     /** The default save dialog: a native juce::FileChooser run modally. */
-    static std::optional<juce::File> runNativeSaveDialog (const SaveDialogOptions& options);
 
     //==============================================================================
     juce::AudioProcessor& processor;
@@ -72,7 +67,7 @@ public:
     juce::File presetFolder;
     juce::String presetExtension;
 
-    SaveDialog saveDialog { runNativeSaveDialog };
+    SaveDialog saveDialog { runNativeFileDialog };
 
 private:
     std::optional<juce::File> askForTarget() const;
