@@ -1,4 +1,7 @@
 #include "PluginProcessor.h"
+#include "StateBlockCheck.h"
+
+#include <cmath>
 
 // The state is the parameter tree in JUCE's binary ValueTree format, with
 // nothing before or after it; a preset file holds exactly the same bytes.
@@ -19,11 +22,27 @@ void PellumAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (data == nullptr || sizeInBytes <= 0)
         return;
 
+    // A damaged block can make JUCE's reader hang, allocate gigabytes or read
+    // names that it cannot write back: such a block is unreadable, and nothing
+    // changes.
+    if (! StateBlockCheck::isSafeToRead (data, (size_t) sizeInBytes))
+        return;
+
     juce::MemoryInputStream stream (data, (size_t) sizeInBytes, false);
     auto tree = juce::ValueTree::readFromStream (stream);
 
     if (! tree.isValid())
         return;
+
+    // A value that is not a number ("nan" as text, or a NaN double) has no
+    // nearest end of the parameter's range: the parameter would take it as it
+    // is and the audio would turn to NaN. Such a parameter keeps its current value.
+    for (auto child : tree)
+    {
+        if (auto* ranged = apvts->getParameter (child.getProperty ("id").toString()))
+            if (std::isnan ((double) child.getProperty ("value")))
+                child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+    }
 
     // A parameter that the stored tree does not mention keeps its current value.
     // The parameter tree would give such a parameter a new child without a value

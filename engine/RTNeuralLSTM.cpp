@@ -2,8 +2,45 @@
 
 #include "neural/TorchLoaders.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 namespace
 {
+    // "input_size" as an int: an integer as it is, a floating-point number
+    // truncated toward zero, a boolean as 0 or 1; any other type raises the
+    // library's type_error. A number beyond int's range ends at the nearer end
+    // of it (and so loads nothing): converting it as it is would be undefined
+    // for a floating-point number, and would wrap an integer round onto a size
+    // that loads.
+    int readInputSize (const nlohmann::json& value)
+    {
+        constexpr auto lowest = std::numeric_limits<int>::min();
+        constexpr auto highest = std::numeric_limits<int>::max();
+
+        if (value.is_number_float())
+        {
+            const auto number = value.get<double>();
+
+            if (! (number > (double) lowest - 1.0))
+                return lowest;
+
+            if (! (number < (double) highest + 1.0))
+                return highest;
+
+            return (int) number;
+        }
+
+        if (value.is_number_unsigned())
+            return (int) std::min<std::uint64_t> (value.get<std::uint64_t>(), (std::uint64_t) highest);
+
+        if (value.is_number_integer())
+            return (int) std::clamp<std::int64_t> (value.get<std::int64_t>(), lowest, highest);
+
+        return value.get<int>();
+    }
+
     template <int NumInputs>
     void loadNetwork (const nlohmann::json& stateDict, talv::nn::LstmNetwork<NumInputs>& network)
     {
@@ -17,8 +54,7 @@ void RT_LSTM::load_json (const juce::MemoryBlock& document)
     const auto* text = static_cast<const char*> (document.getData());
     const auto model = nlohmann::json::parse (std::string (text, text + document.getSize()));
 
-    // An integer as it is, a floating-point number truncated, a boolean as 0 or 1.
-    input_size = model.at (nlohmann::json::json_pointer ("/model_data/input_size")).get<int>();
+    input_size = readInputSize (model.at (nlohmann::json::json_pointer ("/model_data/input_size")));
 
     switch (input_size)
     {
