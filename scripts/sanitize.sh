@@ -47,14 +47,11 @@ build_and_test() {   # name sanitizer ctest-arguments...
         || { tail -n 60 "$log/build-$name.log"; return 1; }
     echo "$name: built in $(( $(date +%s) - started )) s."
 
-    # The editor tests wait on timers and windows: slowed down several times
-    # by a sanitizer, a test that fails once is run a second time. A
-    # sanitizer's report fails the run even when the second try passes.
     openbox >/dev/null 2>&1 &
     wm=$!
     (
         cd "$build"
-        if ctest -j"$jobs" --output-on-failure --no-tests=error --repeat until-pass:2 --timeout 600 "$@"; then echo 0 >"$log/ctest.rc"; else echo 1 >"$log/ctest.rc"; fi
+        if ctest -j"$jobs" --output-on-failure --no-tests=error --timeout 600 "$@"; then echo 0 >"$log/ctest.rc"; else echo 1 >"$log/ctest.rc"; fi
     ) >"$log/test-$name.log" 2>&1
     kill "$wm" 2>/dev/null || true
 

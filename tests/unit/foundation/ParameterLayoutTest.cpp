@@ -57,7 +57,8 @@ namespace
 
 TEST (ParameterLayout, HostSeesTwentyFiveParametersInLayoutOrder)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
     const auto& params = p.getParameters();
     ASSERT_EQ (params.size(), 25);
 
@@ -98,7 +99,8 @@ TEST (ParameterLayout, HostSeesTwentyFiveParametersInLayoutOrder)
 
 TEST (ParameterLayout, ValueTextsShowTheIntervalsDecimals)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     struct Case { const char* id; float value; const char* text; };
     const Case cases[] = {
@@ -123,7 +125,8 @@ TEST (ParameterLayout, ValueTextsShowTheIntervalsDecimals)
 
 TEST (ParameterLayout, ValuesFromOutsideSnapToTheNearestStep)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     setFromHost (parameter (p, "driveTypeKnob"), 1.5f);
     EXPECT_EQ (p.apvts->getRawParameterValue ("driveTypeKnob")->load(), 2.0f);

@@ -43,7 +43,8 @@ namespace
 
 TEST (PluginState, FreshTreeHoldsTypePresetPropertiesAndOneChildPerParameter)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
     const auto tree = treeOf (stateOf (p));
 
     EXPECT_EQ (tree.getType().toString(), "TALV");
@@ -65,7 +66,8 @@ TEST (PluginState, FreshTreeHoldsTypePresetPropertiesAndOneChildPerParameter)
 
 TEST (PluginState, RoundTripIntoAFreshInstanceChangesNothing)
 {
-    PellumAudioProcessor first;
+    auto firstOwner = std::make_unique<PellumAudioProcessor>();
+    auto& first = *firstOwner;
     setParameter (first, "driveKnob", 0.75f);
     setParameter (first, "LFFreqKnob", 3.0f);
     setParameter (first, "ultraButton", 1.0f);
@@ -74,7 +76,8 @@ TEST (PluginState, RoundTripIntoAFreshInstanceChangesNothing)
     // parameter tree's timer to copy the values into the tree.
     const auto saved = stateOf (first);
 
-    PellumAudioProcessor second;
+    auto secondOwner = std::make_unique<PellumAudioProcessor>();
+    auto& second = *secondOwner;
     restore (second, saved);
 
     EXPECT_FLOAT_EQ (value (second, "driveKnob"), 0.75f);
@@ -86,7 +89,8 @@ TEST (PluginState, RoundTripIntoAFreshInstanceChangesNothing)
 
 TEST (PluginState, UnreadableBlocksAreIgnored)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
     setParameter (p, "HFKnob", 5.0f);
     p.apvts->state.setProperty ("Current_Selected_Preset", "Mine", nullptr);
     const auto before = stateOf (p);
@@ -103,7 +107,8 @@ TEST (PluginState, UnreadableBlocksAreIgnored)
 
 TEST (PluginState, RestoreClampsAddsMissingChildrenAndKeepsUnknownOnes)
 {
-    PellumAudioProcessor source;
+    auto sourceOwner = std::make_unique<PellumAudioProcessor>();
+    auto& source = *sourceOwner;
     auto tree = treeOf (stateOf (source));
 
     tree.getChildWithProperty ("id", "outtrimKnob").setProperty ("value", 40.0, nullptr);   // out of range
@@ -114,7 +119,8 @@ TEST (PluginState, RestoreClampsAddsMissingChildrenAndKeepsUnknownOnes)
     unknown.setProperty ("id", "retiredKnob", nullptr).setProperty ("value", 1.0, nullptr);
     tree.appendChild (unknown, nullptr);
 
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
     setParameter (p, "driveKnob", 0.5f);
     setParameter (p, "LMQKnob", 0.9f);
     restore (p, blockOf (tree));
@@ -135,7 +141,8 @@ TEST (PluginState, TreeOfAnotherTypeIsTakenWithItsProperties)
     juce::ValueTree tree ("OTHER");
     tree.setProperty ("Current_Selected_Preset", "Imported", nullptr);
 
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
     restore (p, blockOf (tree));
 
     const auto written = treeOf (stateOf (p));

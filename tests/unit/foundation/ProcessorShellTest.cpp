@@ -18,7 +18,8 @@ namespace
 
 TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereoLayouts)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     struct Case { Set in, out; bool accepted; const char* what; };
     const Case cases[] = {
@@ -38,7 +39,8 @@ TEST (ProcessorShell, AcceptsOnlyMatchingMonoOrStereoLayouts)
 
 TEST (ProcessorShell, StartsWithStereoBusesNamedInputAndOutput)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     ASSERT_EQ (p.getBusCount (true), 1);
     ASSERT_EQ (p.getBusCount (false), 1);
@@ -51,7 +53,8 @@ TEST (ProcessorShell, StartsWithStereoBusesNamedInputAndOutput)
 
 TEST (ProcessorShell, AnswersTheHostsQuestions)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     EXPECT_EQ (p.getName(), "TALV");
     EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
@@ -73,7 +76,8 @@ TEST (ProcessorShell, AnswersTheHostsQuestions)
 
 TEST (ProcessorShell, BlockBeforePreparationPassesUntouched)
 {
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     juce::AudioBuffer<float> buffer (2, 256);
     juce::Random random (7);

@@ -111,7 +111,8 @@ TEST_F (PresetManagerConstruction, CreatesTheFolderChainAndWritesDefaultWithDefa
 {
     ASSERT_FALSE (home.folder.getChildFile ("Documents").exists());
 
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     EXPECT_EQ (p.presetManager->presetFolder, presetFolder);
     EXPECT_EQ (p.presetManager->presetExtension, ".tmv");
@@ -159,7 +160,7 @@ TEST_F (PresetManagerConstruction, LeavesAnExistingDefaultUntouched)
         EXPECT_FALSE ((bool) p.apvts->state[modifiedId]);
     }
 
-    PellumAudioProcessor second;
+    const auto second = std::make_unique<PellumAudioProcessor>();
 
     EXPECT_EQ (defaultPreset.loadFileAsString(), "whatever the user left here");
     EXPECT_EQ (listing (presetFolder).joinIntoString ("|"), "Default.tmv");
@@ -171,7 +172,8 @@ TEST_F (PresetManagerConstruction, ToleratesAFolderNamedLikeTheDefaultPreset)
     ASSERT_TRUE (folderNamedDefault.createDirectory().wasOk());
     ASSERT_TRUE (folderNamedDefault.getChildFile ("inside.tmv").replaceWithText ("kept"));
 
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     EXPECT_TRUE (folderNamedDefault.isDirectory());
     EXPECT_EQ (listing (presetFolder).joinIntoString ("|"), "Default.tmv|Default.tmv/inside.tmv");
@@ -185,7 +187,8 @@ TEST_F (PresetManagerConstruction, WorksOnWithoutAFolderItCannotCreate)
     // The documents folder is a plain file here, so nothing can be created below it.
     ASSERT_TRUE (home.folder.getChildFile ("Documents").replaceWithText ("not a folder"));
 
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
 
     EXPECT_EQ (listing (home.folder).joinIntoString ("|"), "Documents");
     EXPECT_EQ (home.folder.getChildFile ("Documents").loadFileAsString(), "not a folder");

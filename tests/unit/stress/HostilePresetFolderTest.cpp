@@ -10,7 +10,8 @@
 
 TEST (HostilePresetFolder, LinksThatFanOutDoNotMakeTheListingExplode)
 {
-    PellumAudioProcessor processor;
+    auto processorOwner = std::make_unique<PellumAudioProcessor>();
+    auto& processor = *processorOwner;
     auto& manager = *processor.presetManager;
 
     const auto root = juce::File::getSpecialLocation (juce::File::tempDirectory)

@@ -134,7 +134,8 @@ TEST (HostileState, DamagedValuesAreTakenSafely)
     }
 
     // Cut inside the second child: the first child is read, and taken.
-    PellumAudioProcessor p;
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
     setDrive (p, 0.25f);
 
     juce::ValueTree tree ("TALV");

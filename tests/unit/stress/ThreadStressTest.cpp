@@ -214,7 +214,8 @@ namespace
 
 TEST (ThreadStress, AudioAutomationAndMessageThreadsRunTogether)
 {
-    PellumAudioProcessor processor;
+    auto processorOwner = std::make_unique<PellumAudioProcessor>();
+    auto& processor = *processorOwner;
     processor.setPlayConfigDetails (2, 2, sampleRate, maximumBlockSize);
     processor.prepareToPlay (sampleRate, maximumBlockSize);
 
