@@ -30,7 +30,7 @@ public:
     */
     void setCornerFrequency (double sampleRate, double cornerFrequency) noexcept;
 
-    /** Sizes the per-channel states for the specification's channel count and clears them. */
+    /** Sizes the per-channel states for the prepared channel count and clears them. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     /** Clears every channel's state. */

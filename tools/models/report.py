@@ -180,7 +180,7 @@ def main(jobs=5):
     short = [n for n in names if by_name[n]["val_esr"] > ESR_TARGET[by_name[n]["group"]]]
     if short:
         w("")
-        w("Not yet at target: %s. Their training continues from the checkpoints in `tools/models/work/` "
+        w("Not yet at target: %s. Their training continues from the checkpoints in `tools/models/cache/` "
           "with `/usr/bin/python3 tools/models/train_all.py --scale 3` (a larger budget; see README.md)."
           % ", ".join(short))
     w("")

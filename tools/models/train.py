@@ -22,7 +22,7 @@ import material
 import network
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-WORK = os.path.join(HERE, "work")
+WORK = os.path.join(HERE, "cache")
 SEED = 1234
 TRAIN_SECONDS = 60.0
 VAL_SEGMENTS = 8
@@ -58,7 +58,7 @@ def group_rate(group):
 
 
 def dataset(drive_type, group):
-    """Training and validation input/target arrays (float32), cached in work/data."""
+    """Training and validation input/target arrays (float32), cached in cache/data."""
     path = os.path.join(WORK, "data", model_name(drive_type, group) + ".npz")
     if os.path.exists(path):
         d = np.load(path)

@@ -6,7 +6,7 @@
 
 Runs the trainings in a pool of processes (one thread each). The 48 kHz and
 96 kHz models train first; the 44.1 kHz and 88.2 kHz models start from their
-trained weights. Each model keeps a checkpoint under tools/models/work/, so a
+trained weights. Each model keeps a checkpoint under tools/models/cache/, so a
 stopped run resumes where it was; a model whose budget is done is not trained
 again. Every finished model is exported to resources/models/<type>_<rate>.json
 at once; the fixtures and REPORT.md follow when all are there.
