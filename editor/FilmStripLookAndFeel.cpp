@@ -34,147 +34,54 @@ void FilmStrip::drawFrame (juce::Graphics& g, const juce::Image& strip, int numF
 }
 
 //==============================================================================
-CustomLookAndFeelA::CustomLookAndFeelA()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::knob_drive_png, BinaryData::knob_drive_pngSize))
+FilmStripLookAndFeel::FilmStripLookAndFeel (const void* pngData, int pngSize, int numFramesInStrip,
+                                            int frameScaleToUse, FrameOrder order)
+    : numFrames (numFramesInStrip),
+      frameScale (frameScaleToUse),
+      filmStrip (juce::ImageCache::getFromMemory (pngData, pngSize)),
+      frameOrder (order)
 {
 }
 
-CustomLookAndFeelA::~CustomLookAndFeelA() = default;
+FilmStripLookAndFeel::~FilmStripLookAndFeel() = default;
 
-void CustomLookAndFeelA::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                           float, float, float, juce::Slider& slider)
-{
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::frameForValue (slider, frameScale),
-                          width, height);
-}
-
-//==============================================================================
-CustomLookAndFeelB::CustomLookAndFeelB()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::knob_shelf_gain_png, BinaryData::knob_shelf_gain_pngSize))
-{
-}
-
-CustomLookAndFeelB::~CustomLookAndFeelB() = default;
-
-void CustomLookAndFeelB::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                           float, float, float, juce::Slider& slider)
-{
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::frameForValue (slider, frameScale),
-                          width, height);
-}
-
-//==============================================================================
-CustomLookAndFeelC::CustomLookAndFeelC()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::knob_mid_png, BinaryData::knob_mid_pngSize))
-{
-}
-
-CustomLookAndFeelC::~CustomLookAndFeelC() = default;
-
-void CustomLookAndFeelC::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                           float, float, float, juce::Slider& slider)
-{
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::frameForValue (slider, frameScale),
-                          width, height);
-}
-
-//==============================================================================
-CustomLookAndFeelD::CustomLookAndFeelD()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::selector_shelf_freq_png, BinaryData::selector_shelf_freq_pngSize))
-{
-}
-
-CustomLookAndFeelD::~CustomLookAndFeelD() = default;
-
-void CustomLookAndFeelD::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                           float, float, float, juce::Slider& slider)
-{
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::frameForValue (slider, frameScale),
-                          width, height);
-}
-
-//==============================================================================
-CustomLookAndFeelE::CustomLookAndFeelE()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::selector_drive_type_png, BinaryData::selector_drive_type_pngSize))
-{
-}
-
-CustomLookAndFeelE::~CustomLookAndFeelE() = default;
-
-void CustomLookAndFeelE::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                           float, float, float, juce::Slider& slider)
-{
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::frameForValue (slider, frameScale),
-                          width, height);
-}
-
-//==============================================================================
-CustomLookAndFeelF::CustomLookAndFeelF()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::selector_mid_freq_png, BinaryData::selector_mid_freq_pngSize))
-{
-}
-
-CustomLookAndFeelF::~CustomLookAndFeelF() = default;
-
-void CustomLookAndFeelF::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                           float, float, float, juce::Slider& slider)
-{
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::frameForValue (slider, frameScale),
-                          width, height);
-}
-
-//==============================================================================
-CustomLookAndFeelBI::CustomLookAndFeelBI()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::knob_trim_bipolar_png, BinaryData::knob_trim_bipolar_pngSize))
-{
-}
-
-CustomLookAndFeelBI::~CustomLookAndFeelBI() = default;
-
-void CustomLookAndFeelBI::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                            float, float, float, juce::Slider& slider)
-{
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::bipolarFrame (FilmStrip::frameForValue (slider, frameScale)),
-                          width, height);
-}
-
-//==============================================================================
-CustomLookAndFeelKn::CustomLookAndFeelKn()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::knob_ring_png, BinaryData::knob_ring_pngSize))
-{
-}
-
-CustomLookAndFeelKn::~CustomLookAndFeelKn() = default;
-
-void CustomLookAndFeelKn::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
-                                            float, float, float, juce::Slider& slider)
-{
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::frameForValue (slider, frameScale),
-                          width, height);
-}
-
-//==============================================================================
-CustomLookAndFeelREV::CustomLookAndFeelREV()
-    : filmStrip (juce::ImageCache::getFromMemory (BinaryData::knob_ring_reverse_png, BinaryData::knob_ring_reverse_pngSize))
-{
-}
-
-CustomLookAndFeelREV::~CustomLookAndFeelREV() = default;
-
-void CustomLookAndFeelREV::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
+void FilmStripLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int width, int height,
                                              float, float, float, juce::Slider& slider)
 {
+    const auto frame = FilmStrip::frameForValue (slider, frameScale);
+
     FilmStrip::drawFrame (g, filmStrip, numFrames,
-                          FilmStrip::frameForValue (slider, frameScale),
+                          frameOrder == FrameOrder::bipolar ? FilmStrip::bipolarFrame (frame) : frame,
                           width, height);
 }
+
+//==============================================================================
+CustomLookAndFeelA::CustomLookAndFeelA()
+    : FilmStripLookAndFeel (BinaryData::knob_drive_png, BinaryData::knob_drive_pngSize, 60, 59) {}
+
+CustomLookAndFeelB::CustomLookAndFeelB()
+    : FilmStripLookAndFeel (BinaryData::knob_shelf_gain_png, BinaryData::knob_shelf_gain_pngSize, 60, 58) {}
+
+CustomLookAndFeelC::CustomLookAndFeelC()
+    : FilmStripLookAndFeel (BinaryData::knob_mid_png, BinaryData::knob_mid_pngSize, 60, 59) {}
+
+CustomLookAndFeelD::CustomLookAndFeelD()
+    : FilmStripLookAndFeel (BinaryData::selector_shelf_freq_png, BinaryData::selector_shelf_freq_pngSize, 4, 3) {}
+
+CustomLookAndFeelE::CustomLookAndFeelE()
+    : FilmStripLookAndFeel (BinaryData::selector_drive_type_png, BinaryData::selector_drive_type_pngSize, 4, 3) {}
+
+CustomLookAndFeelF::CustomLookAndFeelF()
+    : FilmStripLookAndFeel (BinaryData::selector_mid_freq_png, BinaryData::selector_mid_freq_pngSize, 5, 4) {}
+
+CustomLookAndFeelBI::CustomLookAndFeelBI()
+    : FilmStripLookAndFeel (BinaryData::knob_trim_bipolar_png, BinaryData::knob_trim_bipolar_pngSize, 130, 128,
+                            FrameOrder::bipolar) {}
+
+CustomLookAndFeelKn::CustomLookAndFeelKn()
+    : FilmStripLookAndFeel (BinaryData::knob_ring_png, BinaryData::knob_ring_pngSize, 60, 58) {}
+
+CustomLookAndFeelREV::CustomLookAndFeelREV()
+    : FilmStripLookAndFeel (BinaryData::knob_ring_reverse_png, BinaryData::knob_ring_reverse_pngSize, 60, 58) {}
 
 } // namespace quellwyn::license

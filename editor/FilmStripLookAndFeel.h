@@ -29,125 +29,50 @@ namespace FilmStrip
 }
 
 //==============================================================================
-/** The drive knob: 60 frames of 381 x 370, reaching its last frame. */
-class CustomLookAndFeelA : public juce::LookAndFeel_V4
+/** A rotary knob drawn as one frame of an embedded film strip. The named looks
+    below differ only in their picture, their frame count and frame scale, and
+    (for the trims) the bipolar frame order.
+*/
+class FilmStripLookAndFeel : public juce::LookAndFeel_V4
 {
 public:
-    CustomLookAndFeelA();
-    ~CustomLookAndFeelA() override;
+    enum class FrameOrder { linear, bipolar };
+
+    FilmStripLookAndFeel (const void* pngData, int pngSize, int numFrames, int frameScale,
+                          FrameOrder order = FrameOrder::linear);
+    ~FilmStripLookAndFeel() override;
 
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
 
-    static constexpr int numFrames = 60;
-    static constexpr int frameScale = 59;
+    const int numFrames;
+    const int frameScale;
 
 private:
     juce::Image filmStrip;
+    const FrameOrder frameOrder;
 
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelA)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripLookAndFeel)
 };
+
+/** The drive knob: 60 frames of 381 x 370, reaching its last frame. */
+struct CustomLookAndFeelA : FilmStripLookAndFeel { CustomLookAndFeelA(); };
 
 /** The LF and HF gain knobs: 60 frames of 273 x 280; frame 59 is never drawn. */
-class CustomLookAndFeelB : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeelB();
-    ~CustomLookAndFeelB() override;
+struct CustomLookAndFeelB : FilmStripLookAndFeel { CustomLookAndFeelB(); };
 
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle,
-                           float rotaryEndAngle, juce::Slider&) override;
-
-    static constexpr int numFrames = 60;
-    static constexpr int frameScale = 58;
-
-private:
-    juce::Image filmStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelB)
-};
-
-/** The mid gain, mid Q, LP and HP knobs: 60 frames of 235 x 224. */
-class CustomLookAndFeelC : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeelC();
-    ~CustomLookAndFeelC() override;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle,
-                           float rotaryEndAngle, juce::Slider&) override;
-
-    static constexpr int numFrames = 60;
-    static constexpr int frameScale = 59;
-
-private:
-    juce::Image filmStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelC)
-};
+/** The mid gain and Q knobs and the LP and HP knobs: 60 frames of 235 x 224. */
+struct CustomLookAndFeelC : FilmStripLookAndFeel { CustomLookAndFeelC(); };
 
 /** The LF and HF frequency selectors: 4 positions of 281 x 207. */
-class CustomLookAndFeelD : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeelD();
-    ~CustomLookAndFeelD() override;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle,
-                           float rotaryEndAngle, juce::Slider&) override;
-
-    static constexpr int numFrames = 4;
-    static constexpr int frameScale = 3;
-
-private:
-    juce::Image filmStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelD)
-};
+struct CustomLookAndFeelD : FilmStripLookAndFeel { CustomLookAndFeelD(); };
 
 /** The drive-type selector: 4 positions of 240 x 199. */
-class CustomLookAndFeelE : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeelE();
-    ~CustomLookAndFeelE() override;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle,
-                           float rotaryEndAngle, juce::Slider&) override;
-
-    static constexpr int numFrames = 4;
-    static constexpr int frameScale = 3;
-
-private:
-    juce::Image filmStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelE)
-};
+struct CustomLookAndFeelE : FilmStripLookAndFeel { CustomLookAndFeelE(); };
 
 /** The LM and HM frequency selectors: 5 positions of 218 x 259. */
-class CustomLookAndFeelF : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeelF();
-    ~CustomLookAndFeelF() override;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle,
-                           float rotaryEndAngle, juce::Slider&) override;
-
-    static constexpr int numFrames = 5;
-    static constexpr int frameScale = 4;
-
-private:
-    juce::Image filmStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelF)
-};
+struct CustomLookAndFeelF : FilmStripLookAndFeel { CustomLookAndFeelF(); };
 
 /** The input and output trims: a bipolar strip of 130 frames of 64 x 64.
 
@@ -155,63 +80,12 @@ private:
     frame 65 is the centre again and frames 66 to 129 fill it out to the far
     right. A value's frame f (0 to 128) is shown as 64 - f below 65 and as f
     from 65 on, so the far-right frame 129 is never drawn. */
-class CustomLookAndFeelBI : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeelBI();
-    ~CustomLookAndFeelBI() override;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle,
-                           float rotaryEndAngle, juce::Slider&) override;
-
-    static constexpr int numFrames = 130;
-    static constexpr int frameScale = 128;
-
-private:
-    juce::Image filmStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelBI)
-};
+struct CustomLookAndFeelBI : FilmStripLookAndFeel { CustomLookAndFeelBI(); };
 
 /** The dry mix knob: a ring of 60 frames of 64 x 64 filling up; frame 59 is never drawn. */
-class CustomLookAndFeelKn : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeelKn();
-    ~CustomLookAndFeelKn() override;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle,
-                           float rotaryEndAngle, juce::Slider&) override;
-
-    static constexpr int numFrames = 60;
-    static constexpr int frameScale = 58;
-
-private:
-    juce::Image filmStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelKn)
-};
+struct CustomLookAndFeelKn : FilmStripLookAndFeel { CustomLookAndFeelKn(); };
 
 /** A ring of 60 frames of 64 x 64 emptying as the value rises; no knob uses it. */
-class CustomLookAndFeelREV : public juce::LookAndFeel_V4
-{
-public:
-    CustomLookAndFeelREV();
-    ~CustomLookAndFeelREV() override;
-
-    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
-                           float sliderPosProportional, float rotaryStartAngle,
-                           float rotaryEndAngle, juce::Slider&) override;
-
-    static constexpr int numFrames = 60;
-    static constexpr int frameScale = 58;
-
-private:
-    juce::Image filmStrip;
-
-    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CustomLookAndFeelREV)
-};
+struct CustomLookAndFeelREV : FilmStripLookAndFeel { CustomLookAndFeelREV(); };
 
 } // namespace quellwyn::license
