@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "PluginProcessor.h"
+#include "../ScopedHome.h"
 #include "PresetBox.h"
 #include "EditorTestSupport.h"
 
@@ -12,29 +13,7 @@ namespace
     const juce::Identifier nameId { "Current_Selected_Preset" };
     const juce::Identifier modifiedId { "Preset_Has_Been_Modified" };
 
-    // Gives one test a fresh HOME, and with it a fresh documents folder in which
-    // the processor creates its preset folder and "Default" preset.
-    class ScopedHome
-    {
-    public:
-        ScopedHome()
-            : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
-              folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("talv-presetbox-home-" + juce::Uuid().toString()))
-        {
-            folder.createDirectory();
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedHome()
-        {
-            setenv ("HOME", previous.toRawUTF8(), 1);
-            folder.deleteRecursively();
-        }
-
-        const juce::String previous;
-        const juce::File folder;
-    };
+    using talv::test::ScopedHome;
 
     struct MenuEntry
     {

@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "PluginProcessor.h"
+#include "../ScopedHome.h"
 
 #include <csignal>
 #include <cstdlib>
@@ -17,29 +18,7 @@ namespace
     const juce::Identifier nameId { "Current_Selected_Preset" };
     const juce::Identifier modifiedId { "Preset_Has_Been_Modified" };
 
-    // Points HOME, and with it the user's documents folder, at a fresh folder
-    // for one test, so each test starts without a preset folder.
-    class ScopedHome
-    {
-    public:
-        ScopedHome()
-            : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
-              folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("talv-preset-home-" + juce::Uuid().toString()))
-        {
-            folder.createDirectory();
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
-        }
-
-        ~ScopedHome()
-        {
-            setenv ("HOME", previous.toRawUTF8(), 1);
-            folder.deleteRecursively();
-        }
-
-        const juce::String previous;
-        const juce::File folder;
-    };
+    using talv::test::ScopedHome;
 
     juce::MemoryBlock stateOf (PellumAudioProcessor& p)
     {
