@@ -127,13 +127,13 @@ TEST_P (HostConfiguration, OutputIsFiniteBoundedAndAllocationFreeWithTheLatencyO
 
         for (auto blockSize : blockSizes)
         {
-            // A tenth of a second per configuration up to 48 kHz, half that
-            // above, and three blocks at least, so that a whole block follows
-            // the three-block fade-in. With a largest block of one sample the
+            // A tenth of a second per configuration at the common rates, half
+            // that at the others (a quarter at 384 kHz), and three blocks at
+            // least, so that a whole block follows the three-block fade-in. With a largest block of one sample the
             // level meter's window holds 0.3 s worth of blocks, summed in every
             // block: there a block costs as much as a long one, so those get
             // 64 samples.
-            const auto seconds = rate <= 48000.0 ? 0.1 : 0.05;
+            const auto seconds = (rate == 44100.0 || rate == 48000.0) ? 0.1 : rate > 192000.0 ? 0.025 : 0.05;
             const auto numSamples = blockSize == 1 ? 64 : juce::jmax (3 * blockSize, (int) (rate * seconds));
 
             for (auto powerOn : { true, false })

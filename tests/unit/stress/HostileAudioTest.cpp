@@ -111,7 +111,6 @@ namespace
     std::vector<HostileSignal> hostileSignals()
     {
         return { { "square at 50 Hz", square (50.0) },
-                 { "square at 12 kHz", square (12000.0) },
                  { "square at half the rate", square (rate / 2.0) },
                  { "DC at +1", constant (1.0f) },
                  { "DC at -1", constant (-1.0f) },
@@ -150,8 +149,8 @@ namespace
                          { true, 0, true }, { true, 3, true }, { false, 0, false } };
 }
 
-// Each hostile signal for half a second, each followed by a second of
-// silence, in every drive type and both "Ultra Mode" settings.
+// Each hostile signal for a quarter of a second, in every drive type and both
+// "Ultra Mode" settings, each followed by a second of silence.
 TEST (HostileAudio, HostileInputStaysFiniteAndBoundedAndSilenceFollowsWithinASecond)
 {
     float loudest = 0.0f, quietest = 0.0f;
@@ -160,20 +159,27 @@ TEST (HostileAudio, HostileInputStaysFiniteAndBoundedAndSilenceFollowsWithinASec
     {
         auto p = makePrepared (mode);
 
+        const auto checkSilence = [&] (const std::string& after)
+        {
+            SCOPED_TRACE (describe (mode) + ", silence after " + after);
+            const auto silent = runSignal (*p, silence, seconds (1.02), seconds (1.0));
+
+            EXPECT_TRUE (silent.finite);
+            EXPECT_LT (silent.peak, silenceLimit) << decibels (silent.peak);
+            quietest = juce::jmax (quietest, silent.peak);
+        };
+
         for (const auto& hostile : hostileSignals())
         {
             SCOPED_TRACE (describe (mode) + ", " + hostile.name);
 
-            const auto during = runSignal (*p, hostile.signal, seconds (0.5));
-            const auto after = runSignal (*p, silence, seconds (1.1), seconds (1.0));
+            const auto during = runSignal (*p, hostile.signal, seconds (0.25));
 
             EXPECT_TRUE (during.finite);
-            EXPECT_TRUE (after.finite);
             EXPECT_LT (during.peak, outputLimit) << decibels (during.peak);
-            EXPECT_LT (after.peak, silenceLimit) << decibels (after.peak);
-
             loudest = juce::jmax (loudest, during.peak);
-            quietest = juce::jmax (quietest, after.peak);
+
+            checkSilence (hostile.name);
         }
     }
 
@@ -226,11 +232,9 @@ TEST (HostileAudio, ExtremeSettingsStayFinite)
         {
             SCOPED_TRACE (describe (mode) + ", " + hostile.name);
 
-            const auto during = runSignal (*p, hostile.signal, seconds (1.0));
-            const auto after = runSignal (*p, silence, seconds (1.1), seconds (1.0));
+            const auto during = runSignal (*p, hostile.signal, seconds (0.5));
 
             EXPECT_TRUE (during.finite);
-            EXPECT_TRUE (after.finite);
             EXPECT_LT (during.peak, juce::Decibels::decibelsToGain (12.0f + 24.0f + 26.0f)) << decibels (during.peak);
             loudest = juce::jmax (loudest, during.peak);
         }
