@@ -11,10 +11,16 @@ command -v jalv.gtk3 >/dev/null || { echo "jalv.gtk3 is not installed"; exit 1; 
 work=$(mktemp -d)
 jack_pid=""
 jalv_pid=""
+# Stops jalv and the JACK server, forcibly when they do not end within 5 s.
 cleanup() {
-    [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null
-    [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null
-    wait 2>/dev/null
+    for pid in $jalv_pid $jack_pid; do kill "$pid" 2>/dev/null; done
+    for _ in $(seq 1 50); do
+        alive=""
+        for pid in $jalv_pid $jack_pid; do kill -0 "$pid" 2>/dev/null && alive=yes; done
+        [ -z "$alive" ] && break
+        sleep 0.1
+    done
+    for pid in $jalv_pid $jack_pid; do kill -9 "$pid" 2>/dev/null; done
     rm -rf "$work"
 }
 trap cleanup EXIT
