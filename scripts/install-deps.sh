@@ -4,7 +4,7 @@ set -eu
 
 packages="cmake g++ make pkg-config juce-modules-source libeigen3-dev nlohmann-json3-dev
           libgtest-dev libbenchmark-dev
-          xvfb xauth x11-utils openbox jalv jackd2 lilv-utils
+          xvfb xauth x11-utils openbox jalv jackd2 lilv-utils procps
           clang libclang-rt-14-dev llvm"
 
 missing=""

@@ -27,7 +27,14 @@ trap cleanup EXIT
 
 mkdir -p "$work/lv2"
 cp -r "$bundle" "$work/lv2/"
-export HOME="$work" LV2_PATH="$work/lv2" JACK_DEFAULT_SERVER="talv-smoke-$$" JACK_NO_AUDIO_RESERVATION=1
+export HOME="$work" LV2_PATH="$work/lv2" JACK_DEFAULT_SERVER="talv-smoke" JACK_NO_AUDIO_RESERVATION=1
+
+# A JACK server that was killed leaves its entry in JACK's shared registry, and
+# the registry holds only a few servers. With no JACK server running at all,
+# stale entries of earlier runs are removed before starting.
+if ! pgrep -x jackd >/dev/null 2>&1; then
+    rm -f /dev/shm/jack-shm-registry /dev/shm/jack_sem.*talv-smoke* 2>/dev/null
+fi
 
 jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 >"$work/jack.log" 2>&1 &
 jack_pid=$!
