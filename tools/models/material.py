@@ -144,3 +144,63 @@ def make_program(seconds, fs, seed):
     x = np.concatenate(parts)[:total]
     gaps = np.array([g for g in gaps if g < total - fs // 10], dtype=np.int64)
     return x, gaps
+
+
+# Material of the refining stage. Three families, each clip after a silence
+# gap: pink noise at the levels the drive sweep feeds the network (-18 dBFS
+# RMS times a drive of 0.08 to 1.0), program clips placed by their RMS level
+# (-55 to -10 dBFS) so that quiet material is well represented, and
+# full-scale signals with hard edges (naive squares and pulses, full-band
+# noise, loud low sines and sweeps) so that the network stays close to the
+# circuit where a host sends it the worst.
+
+def _pulse(n, fs, rng):
+    t = np.arange(n) / fs
+    f = np.exp(rng.uniform(np.log(20.0), np.log(3000.0)))
+    duty = rng.uniform(0.1, 0.9)
+    return np.where((f * t + rng.random()) % 1.0 < duty, 1.0, -1.0)
+
+
+def _clipped_gauss(n, fs, rng):
+    return np.clip(rng.standard_normal(n) * 10.0 ** (rng.uniform(-12.0, 0.0) / 20.0), -1.0, 1.0)
+
+
+_FULL_SCALE_KINDS = (_pulse, _square, _full_band_noise, _clipped_gauss, _low_sine, _sweep)
+
+
+def make_refine_program(seconds, fs, seed):
+    """Return (x, gap_starts) for the refining stage at rate fs."""
+    rng = np.random.default_rng(seed)
+    total = int(seconds * fs)
+    parts, gaps, pos = [], [], 0
+    while pos < total:
+        gap = int(fs * rng.uniform(0.03, 0.12))
+        parts.append(np.zeros(gap))
+        gaps.append(pos)
+        pos += gap
+        family = rng.choice(3, p=(0.35, 0.35, 0.30))
+        # Full-scale clips are short, so that their onsets (the hardest
+        # moment) come often.
+        n = int(fs * (rng.uniform(0.05, 0.4) if family == 2 else rng.uniform(0.2, 1.0)))
+        if family == 0:
+            drive = rng.uniform(0.08, 1.0)
+            clip = pink_noise(n, fs, -18.0 + 20.0 * np.log10(drive), int(rng.integers(1 << 30)))
+        elif family == 1:
+            gen = _KINDS[rng.choice(len(_KINDS))][0]
+            clip = gen(n, fs, rng)
+            rms = np.sqrt(np.mean(clip * clip)) + 1e-12
+            clip = clip / rms * 10.0 ** (rng.uniform(-55.0, -10.0) / 20.0)
+            peak = np.max(np.abs(clip))
+            if peak > 1.0:
+                clip /= peak
+            if rng.random() < 0.2:
+                clip *= np.linspace(rng.uniform(0.1, 1.0), rng.uniform(0.1, 1.0), n)
+        else:
+            gen = _FULL_SCALE_KINDS[rng.choice(len(_FULL_SCALE_KINDS))]
+            clip = gen(n, fs, rng)
+            clip = clip / (np.max(np.abs(clip)) + 1e-12) * (1.0 if rng.random() < 0.7 else rng.uniform(0.5, 1.0))
+        parts.append(clip)
+        pos += n
+    x = np.concatenate(parts)[:total]
+    gaps = np.array([g for g in gaps if g < total - fs // 10], dtype=np.int64)
+    return x, gaps

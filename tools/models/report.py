@@ -181,7 +181,7 @@ def main(jobs=5):
     if short:
         w("")
         w("Not yet at target: %s. Their training continues from the checkpoints in `tools/models/cache/` "
-          "with `/usr/bin/python3 tools/models/train_all.py --scale 3` (a larger budget; see README.md)."
+          "with `/usr/bin/python3 tools/models/train_all.py --scale 2` (a larger refining budget; see README.md)."
           % ", ".join(short))
     w("")
     w("## Output level over the drive sweep (make-up applied)")

@@ -8,6 +8,14 @@ gap, so the network learns that a reset on silence gives silence.
 
 Loss: pre-emphasised error-to-signal ratio, plus the plain one at half weight,
 plus a DC term, each per excerpt.
+
+Two stages share this loop. The base stage learns the circuit from general
+program material and keeps the weights with the lowest held-out ESR. The
+refining stage continues from those weights on material aimed at what the
+plug-in needs most (the levels of the drive sweep, quiet program, full-scale
+edges and noise) and keeps the weights with the lowest refining score: the
+held-out ESR plus the ESR on a drive sweep of pink noise and on full-scale
+signals, with a penalty for peaks far above the circuit's.
 """
 
 import os
@@ -82,6 +90,62 @@ def dataset(drive_type, group):
     return data
 
 
+def refine_dataset(drive_type, group):
+    """Material and selection signals of the refining stage, cached in cache/data."""
+    path = os.path.join(WORK, "data", model_name(drive_type, group) + "_refine.npz")
+    if os.path.exists(path):
+        d = np.load(path)
+        return {k: d[k] for k in d.files}
+    fs, os_factor = group_rate(group)
+    params = calibrate.load()[drive_type]
+    group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
+    x, gaps = material.make_refine_program(TRAIN_SECONDS, fs, seed=2000 + group_index)
+    y = circuits.render(drive_type, x, fs, params, os_factor)
+    # Selection signals (not trained on): pink noise at every drive setting,
+    # and a full-scale low sine, square and white noise, each starting at
+    # once from the zero state (their ESR leaves out the first 50 ms).
+    n = fs // 2
+    pink = circuits.pink_noise(n, fs, -18.0, seed=77 + group_index)
+    sweep_x = np.stack([d * pink for d in calibrate.DRIVES])
+    t = np.arange(n) / fs
+    stress_x = np.stack([np.sin(2 * np.pi * 45.0 * t),
+                         np.sign(np.sin(2 * np.pi * 170.0 * t + 0.3)),
+                         np.random.default_rng(91 + group_index).uniform(-1.0, 1.0, n)])
+    data = {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
+            "sweep_x": sweep_x.astype(np.float32),
+            "sweep_y": np.stack([circuits.render(drive_type, s, fs, params, os_factor)
+                                 for s in sweep_x]).astype(np.float32),
+            "stress_x": stress_x.astype(np.float32),
+            "stress_y": np.stack([circuits.render(drive_type, s, fs, params, os_factor)
+                                  for s in stress_x]).astype(np.float32)}
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".tmp.npz"
+    np.savez(tmp, **data)
+    os.replace(tmp, path)
+    return data
+
+
+def refine_score(model, data, refine, fs):
+    """Held-out ESR + mean ESR over the drive sweep + half the mean
+    full-scale ESR + a penalty for full-scale peaks more than 1.25x the
+    circuit's."""
+    skip = fs // 20
+    with torch.no_grad():
+        sweep, _ = model(torch.from_numpy(refine["sweep_x"]))
+        stress, _ = model(torch.from_numpy(refine["stress_x"]))
+    sweep = sweep.numpy().astype(np.float64)
+    stress = stress.numpy().astype(np.float64)
+    sweep_ref = refine["sweep_y"].astype(np.float64)
+    stress_ref = refine["stress_y"].astype(np.float64)
+    sweep_esr = np.mean([esr(a[skip:], b[skip:]) for a, b in zip(sweep, sweep_ref)])
+    stress_esr = np.mean([esr(a[skip:], b[skip:]) for a, b in zip(stress, stress_ref)])
+    # Peaks include the onset from the zero state: a full-scale start right
+    # after a reset is where an overshoot shows most.
+    peaks = np.max(np.abs(stress), axis=1) / np.max(np.abs(stress_ref), axis=1)
+    penalty = 0.05 * np.sum(np.maximum(peaks - 1.25, 0.0))
+    return validate(model, data) + sweep_esr + 0.5 * stress_esr + penalty
+
+
 def esr(y, t):
     return float(np.sum((y - t) ** 2) / np.sum(t ** 2))
 
@@ -122,20 +186,24 @@ def _save_checkpoint(name, ckpt):
     os.replace(path + ".tmp", path)
 
 
-def train(name, batches, parent=None, deadline=None, log=print):
+def train(name, batches, parent=None, deadline=None, log=print, refine_start=None):
     """Train model `name` until `batches` batches are done (or the deadline).
 
     Returns the checkpoint dict. A warm start copies the best weights of
-    `parent` (a model of the same type at a neighbouring rate).
+    `parent` (a model of the same type at a neighbouring rate). With
+    `refine_start` set, batches from that count on belong to the refining
+    stage, which begins from the base stage's best weights.
     """
     torch.set_num_threads(1)
     drive_type, group = parse_name(name)
     fs, _ = group_rate(group)
     window, warmup, eval_every = RATE_SETTINGS[group]
     data = dataset(drive_type, group)
-    x_all = torch.from_numpy(data["x"])
-    y_all = torch.from_numpy(data["y"])
-    gaps = data["gaps"]
+    refine = refine_dataset(drive_type, group) if refine_start is not None else None
+    source = refine if refine is not None else data
+    x_all = torch.from_numpy(source["x"])
+    y_all = torch.from_numpy(source["y"])
+    gaps = source["gaps"]
     pre = float(0.85 ** (48000.0 / fs))
     group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
 
@@ -143,6 +211,7 @@ def train(name, batches, parent=None, deadline=None, log=print):
 
     model = network.DriveNetwork()
     lr_start, lr_end = 5e-3, 2e-4
+    first = 0
     ckpt = load_checkpoint(name)
     if ckpt is None and parent is not None:
         parent_ckpt = load_checkpoint(parent)
@@ -155,11 +224,24 @@ def train(name, batches, parent=None, deadline=None, log=print):
                 "best_state": {k: v.clone() for k, v in model.state_dict().items()},
                 "history": [(0, best, 0.0)], "seconds": 0.0, "parent": parent}
         log("%s: start, val ESR %.4f" % (name, best))
+    elif refine is not None and "refine_start" not in ckpt:
+        if ckpt["batches"] != refine_start:
+            raise RuntimeError("%s: base stage ended at batch %d, not %d"
+                               % (name, ckpt["batches"], refine_start))
+        model.load_state_dict(ckpt["best_state"])
+        opt.load_state_dict(ckpt["optimizer"])
+        ckpt["refine_start"] = refine_start
+        ckpt["best_score"] = refine_score(model, data, refine, fs)
+        log("%s: refining from batch %d, score %.4f, val ESR %.4f"
+            % (name, refine_start, ckpt["best_score"], ckpt["best_esr"]))
     else:
         model.load_state_dict(ckpt["model"])
         opt.load_state_dict(ckpt["optimizer"])
         lr_start = ckpt["lr_start"]
         log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
+    if refine is not None:
+        lr_start, lr_end = 1.5e-3, 1e-4
+        first = refine_start
 
     span = warmup + WINDOWS_PER_BATCH * window
     usable_gaps = gaps[gaps >= warmup]
@@ -174,7 +256,7 @@ def train(name, batches, parent=None, deadline=None, log=print):
         starts[:ZERO_STATE_ITEMS] = rng.choice(usable_gaps, ZERO_STATE_ITEMS) - warmup
         idx = torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
         xb, yb = x_all[idx], y_all[idx]
-        lr = lr_start * (lr_end / lr_start) ** (b / max(batches, 1))
+        lr = lr_start * (lr_end / lr_start) ** ((b - first) / max(batches - first, 1))
         for group_ in opt.param_groups:
             group_["lr"] = lr
         with torch.no_grad():
@@ -197,7 +279,15 @@ def train(name, batches, parent=None, deadline=None, log=print):
             ckpt["seconds"] += now - t_last
             t_last = now
             v = validate(model, data)
-            if v < ckpt["best_esr"]:
+            if refine is None:
+                better = v < ckpt["best_esr"]
+            else:
+                score = refine_score(model, data, refine, fs)
+                better = score < ckpt["best_score"]
+                if better:
+                    ckpt["best_score"] = score
+                log("%s: batch %d score %.4f best %.4f" % (name, ckpt["batches"], score, ckpt["best_score"]))
+            if better:
                 ckpt["best_esr"] = v
                 ckpt["best_state"] = {k: t.clone() for k, t in model.state_dict().items()}
             ckpt["history"].append((ckpt["batches"], v, ckpt["seconds"]))

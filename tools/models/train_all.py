@@ -29,12 +29,22 @@ sys.path.insert(0, HERE)
 import calibrate  # noqa: E402
 import circuits  # noqa: E402
 
-# Batches per model (6 updates each) by rate group, and the model each group
-# starts from. Sized so the whole set fits in about 50 minutes on 5 cores of a
-# shared machine (about 1.2 s a batch at 44.1/48 kHz, 2.5 s at 88.2/96 kHz,
-# 4.5 s at 192 kHz); train further with --scale.
+# The base stage: batches per model (6 updates each) by rate group, and the
+# model each group starts from.
 BUDGET = {"48k": 480, "44k1": 240, "96k": 280, "88k2": 150, "192k": 220}
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
+
+# Models that the base budget left furthest from their targets continue the
+# base stage to these budgets, one after the other (each with its own
+# learning-rate decay).
+EXTENDED = {
+    "tube_48k": (960, 1440), "tape_48k": (960, 1440), "transistor_48k": (960, 1440),
+    "transformer_48k": (960,), "transformer_44k1": (480,), "transistor_96k": (560,),
+    "tape_192k": (440,), "transistor_192k": (440,),
+}
+
+# The refining stage: batches per model by rate group, after the base stage.
+REFINE = {"48k": 2500, "44k1": 1800, "96k": 1260, "88k2": 1260, "192k": 980}
 
 
 def _log(msg):
@@ -42,19 +52,58 @@ def _log(msg):
     print("[%s] %s" % (stamp, msg), flush=True)
 
 
-def _job(name, batches, parent, deadline):
+def base_end(name):
+    """Batch count at which the base stage of model `name` ends."""
+    return EXTENDED.get(name, (BUDGET[name.split("_")[1]],))[-1]
+
+
+def _job(name, budgets, parent, deadline, refine_start=None):
     import export
     import train
-    ckpt = train.train(name, batches, parent=parent, deadline=deadline, log=_log)
-    done = ckpt["batches"] >= batches
+    for budget in budgets:
+        ckpt = train.train(name, budget, parent=parent, deadline=deadline, log=_log,
+                           refine_start=refine_start)
+        if ckpt["batches"] < budget:
+            break
+    done = ckpt["batches"] >= budgets[-1]
     export.export_model(name)
     return name, done, ckpt["best_esr"]
+
+
+def _run_stage(label, tasks, jobs, parent_of):
+    """Run (name, budgets, refine_start) tasks in a pool; a model whose parent
+    is among the tasks waits for it. Returns True when every task finished."""
+    pending, running, all_done = list(tasks), {}, True
+    t0 = time.time()
+    with ProcessPoolExecutor(max_workers=jobs) as pool:
+        while pending or running:
+            waiting_on = [t[0] for t in pending] + list(running.values())
+            for task in list(pending):
+                if len(running) >= jobs:
+                    break
+                name, budgets, refine_start = task
+                parent = parent_of(name)
+                if parent in waiting_on:
+                    continue
+                running[pool.submit(_job, name, budgets, parent, _DEADLINE[0], refine_start)] = name
+                pending.remove(task)
+            done, _ = wait(list(running), return_when=FIRST_COMPLETED)
+            for fut in done:
+                name = running.pop(fut)
+                n, complete, best = fut.result()
+                all_done = all_done and complete
+                _log("%s %s: %s, val ESR %.4f (%.0f min)" % (
+                    label, n, "finished" if complete else "stopped", best, (time.time() - t0) / 60))
+    return all_done
+
+
+_DEADLINE = [None]
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--jobs", type=int, default=5)
-    ap.add_argument("--scale", type=float, default=1.0, help="multiply every budget")
+    ap.add_argument("--scale", type=float, default=1.0, help="multiply the refining budget")
     ap.add_argument("--deadline", help="UTC time HH:MM after which trainings stop and save")
     ap.add_argument("--only", nargs="*", help="model names to train")
     ap.add_argument("--no-report", action="store_true")
@@ -68,6 +117,8 @@ def main():
         now = datetime.datetime.utcnow()
         hh, mm = map(int, args.deadline.split(":"))
         d = now.replace(hour=hh, minute=mm, second=0, microsecond=0)
+        if d <= now:
+            d += datetime.timedelta(days=1)
         deadline = d.replace(tzinfo=datetime.timezone.utc).timestamp()
 
     names = []
@@ -83,29 +134,15 @@ def main():
         t, g = name.split("_")
         return "%s_%s" % (t, PARENT_GROUP[g]) if g in PARENT_GROUP else None
 
-    finished, results = set(), {}
-    pending = list(names)
-    running = {}
-    t0 = time.time()
-    with ProcessPoolExecutor(max_workers=args.jobs) as pool:
-        while pending or running:
-            for name in list(pending):
-                if len(running) >= args.jobs:
-                    break
-                parent = parent_of(name)
-                if parent is not None and parent in pending + list(running.values()):
-                    continue
-                budget = int(BUDGET[name.split("_")[1]] * args.scale)
-                running[pool.submit(_job, name, budget, parent, deadline)] = name
-                pending.remove(name)
-            done, _ = wait(list(running), return_when=FIRST_COMPLETED)
-            for fut in done:
-                name = running.pop(fut)
-                n, complete, best = fut.result()
-                finished.add(n)
-                results[n] = (complete, best)
-                _log("%s %s, best val ESR %.4f (%.0f min)" % (
-                    n, "finished" if complete else "stopped", best, (time.time() - t0) / 60))
+    _DEADLINE[0] = deadline
+    base = [(n, (BUDGET[n.split("_")[1]],), None) for n in names]
+    extended = [(n, EXTENDED[n], None) for n in names if n in EXTENDED]
+    refine = [(n, (base_end(n) + int(REFINE[n.split("_")[1]] * args.scale),), base_end(n))
+              for g in ("192k", "96k", "88k2", "48k", "44k1") for n in names if n.endswith("_" + g)]
+    complete = _run_stage("base", base, args.jobs, parent_of)
+    complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None)
+    if complete:
+        _run_stage("refine", refine, args.jobs, lambda n: None)
 
     if not args.no_report:
         import fixtures
