@@ -8,12 +8,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-# The editor tests open windows: everything runs on a virtual display.
-if [ -z "${TALV_TEST_DISPLAY:-}" ]; then
-    sh scripts/install-deps.sh
-    export TALV_TEST_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1920x1200x24" sh "$0" "$@"
-fi
+. scripts/on-test-display.sh
 
 which=${1:-all}
 jobs=${TALV_JOBS:-$(nproc)}

@@ -4,12 +4,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 
-# Everything runs on a virtual display: the editor tests and jalv open windows.
-if [ -z "${TALV_TEST_DISPLAY:-}" ]; then
-    sh scripts/install-deps.sh
-    export TALV_TEST_DISPLAY=1
-    exec xvfb-run -a -s "-screen 0 1920x1200x24" sh "$0" "$@"
-fi
+. scripts/on-test-display.sh
 
 build=${TALV_TEST_BUILD_DIR:-build-tests}
 log=$(mktemp -d)

@@ -116,21 +116,33 @@ _KINDS = ((_sweep, 2), (_tones, 3), (_chord, 3), (_noise_burst, 3), (_drums, 3),
           (_square, 1), (_full_band_noise, 1), (_pink, 2), (_low_sine, 1))
 
 
+def _assemble(seconds, fs, rng, longest_gap, next_clip):
+    """Clips from next_clip(rng), each after a silence gap of 30 ms to
+    longest_gap seconds, up to the given length. Returns (x, gap_starts)."""
+    total = int(seconds * fs)
+    parts, gaps, pos = [], [], 0
+    while pos < total:
+        gap = int(fs * rng.uniform(0.03, longest_gap))
+        parts.append(np.zeros(gap))
+        gaps.append(pos)
+        pos += gap
+        clip = next_clip(rng)
+        parts.append(clip)
+        pos += len(clip)
+    x = np.concatenate(parts)[:total]
+    gaps = np.array([g for g in gaps if g < total - fs // 10], dtype=np.int64)
+    return x, gaps
+
+
 def make_program(seconds, fs, seed):
     """Return (x, gap_starts): the program at rate fs and the silent gaps' starts."""
-    rng = np.random.default_rng(seed)
     weights = np.array([w for _, w in _KINDS], dtype=float)
     if fs > 60000:
         weights[5] += 1.0
         weights[6] += 2.0
     weights /= weights.sum()
-    total = int(seconds * fs)
-    parts, gaps, pos = [], [], 0
-    while pos < total:
-        gap = int(fs * rng.uniform(0.03, 0.15))
-        parts.append(np.zeros(gap))
-        gaps.append(pos)
-        pos += gap
+
+    def next_clip(rng):
         n = int(fs * rng.uniform(0.2, 1.2))
         gen = _KINDS[rng.choice(len(_KINDS), p=weights)][0]
         clip = gen(n, fs, rng)
@@ -139,11 +151,9 @@ def make_program(seconds, fs, seed):
         clip = clip / peak * 10.0 ** (level_db / 20.0)
         if rng.random() < 0.25:  # level ramps so that compression is exercised
             clip *= np.linspace(rng.uniform(0.1, 1.0), rng.uniform(0.1, 1.0), n)
-        parts.append(clip)
-        pos += n
-    x = np.concatenate(parts)[:total]
-    gaps = np.array([g for g in gaps if g < total - fs // 10], dtype=np.int64)
-    return x, gaps
+        return clip
+
+    return _assemble(seconds, fs, np.random.default_rng(seed), 0.15, next_clip)
 
 
 # Material of the refining stage. Three families, each clip after a silence
@@ -170,24 +180,16 @@ _FULL_SCALE_KINDS = (_pulse, _square, _full_band_noise, _clipped_gauss, _low_sin
 
 def make_refine_program(seconds, fs, seed):
     """Return (x, gap_starts) for the refining stage at rate fs."""
-    rng = np.random.default_rng(seed)
-    total = int(seconds * fs)
-    parts, gaps, pos = [], [], 0
-    while pos < total:
-        gap = int(fs * rng.uniform(0.03, 0.12))
-        parts.append(np.zeros(gap))
-        gaps.append(pos)
-        pos += gap
+    def next_clip(rng):
         family = rng.choice(3, p=(0.35, 0.35, 0.30))
         # Full-scale clips are short, so that their onsets (the hardest
         # moment) come often.
         n = int(fs * (rng.uniform(0.05, 0.4) if family == 2 else rng.uniform(0.2, 1.0)))
         if family == 0:
             drive = rng.uniform(0.08, 1.0)
-            clip = pink_noise(n, fs, -18.0 + 20.0 * np.log10(drive), int(rng.integers(1 << 30)))
-        elif family == 1:
-            gen = _KINDS[rng.choice(len(_KINDS))][0]
-            clip = gen(n, fs, rng)
+            return pink_noise(n, fs, -18.0 + 20.0 * np.log10(drive), int(rng.integers(1 << 30)))
+        if family == 1:
+            clip = _KINDS[rng.choice(len(_KINDS))][0](n, fs, rng)
             rms = np.sqrt(np.mean(clip * clip)) + 1e-12
             clip = clip / rms * 10.0 ** (rng.uniform(-55.0, -10.0) / 20.0)
             peak = np.max(np.abs(clip))
@@ -195,12 +197,8 @@ def make_refine_program(seconds, fs, seed):
                 clip /= peak
             if rng.random() < 0.2:
                 clip *= np.linspace(rng.uniform(0.1, 1.0), rng.uniform(0.1, 1.0), n)
-        else:
-            gen = _FULL_SCALE_KINDS[rng.choice(len(_FULL_SCALE_KINDS))]
-            clip = gen(n, fs, rng)
-            clip = clip / (np.max(np.abs(clip)) + 1e-12) * (1.0 if rng.random() < 0.7 else rng.uniform(0.5, 1.0))
-        parts.append(clip)
-        pos += n
-    x = np.concatenate(parts)[:total]
-    gaps = np.array([g for g in gaps if g < total - fs // 10], dtype=np.int64)
-    return x, gaps
+            return clip
+        clip = _FULL_SCALE_KINDS[rng.choice(len(_FULL_SCALE_KINDS))](n, fs, rng)
+        return clip / (np.max(np.abs(clip)) + 1e-12) * (1.0 if rng.random() < 0.7 else rng.uniform(0.5, 1.0))
+
+    return _assemble(seconds, fs, np.random.default_rng(seed), 0.12, next_clip)

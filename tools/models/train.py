@@ -65,12 +65,26 @@ def group_rate(group):
     raise KeyError(group)
 
 
-def dataset(drive_type, group):
-    """Training and validation input/target arrays (float32), cached in cache/data."""
-    path = os.path.join(WORK, "data", model_name(drive_type, group) + ".npz")
+def _cached(file_name, make):
+    """The arrays saved in cache/data/<file_name>, made by make() the first time."""
+    path = os.path.join(WORK, "data", file_name)
     if os.path.exists(path):
         d = np.load(path)
         return {k: d[k] for k in d.files}
+    data = make()
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    tmp = path + ".tmp.npz"
+    np.savez(tmp, **data)
+    os.replace(tmp, path)
+    return data
+
+
+def dataset(drive_type, group):
+    """Training and validation input/target arrays (float32), cached in cache/data."""
+    return _cached(model_name(drive_type, group) + ".npz", lambda: _make_dataset(drive_type, group))
+
+
+def _make_dataset(drive_type, group):
     fs, os_factor = group_rate(group)
     params = calibrate.load()[drive_type]
     group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
@@ -81,21 +95,16 @@ def dataset(drive_type, group):
         seg, _ = material.make_program(VAL_SECONDS, fs, seed=5000 + 100 * group_index + s)
         vx.append(seg)
         vy.append(circuits.render(drive_type, seg, fs, params, os_factor))
-    data = {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
+    return {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
             "val_x": np.stack(vx).astype(np.float32), "val_y": np.stack(vy).astype(np.float32)}
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    tmp = path + ".tmp.npz"
-    np.savez(tmp, **data)
-    os.replace(tmp, path)
-    return data
 
 
 def refine_dataset(drive_type, group):
     """Material and selection signals of the refining stage, cached in cache/data."""
-    path = os.path.join(WORK, "data", model_name(drive_type, group) + "_refine.npz")
-    if os.path.exists(path):
-        d = np.load(path)
-        return {k: d[k] for k in d.files}
+    return _cached(model_name(drive_type, group) + "_refine.npz", lambda: _make_refine_dataset(drive_type, group))
+
+
+def _make_refine_dataset(drive_type, group):
     fs, os_factor = group_rate(group)
     params = calibrate.load()[drive_type]
     group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
@@ -111,18 +120,13 @@ def refine_dataset(drive_type, group):
     stress_x = np.stack([np.sin(2 * np.pi * 45.0 * t),
                          np.sign(np.sin(2 * np.pi * 170.0 * t + 0.3)),
                          np.random.default_rng(91 + group_index).uniform(-1.0, 1.0, n)])
-    data = {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
+    return {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
             "sweep_x": sweep_x.astype(np.float32),
             "sweep_y": np.stack([circuits.render(drive_type, s, fs, params, os_factor)
                                  for s in sweep_x]).astype(np.float32),
             "stress_x": stress_x.astype(np.float32),
             "stress_y": np.stack([circuits.render(drive_type, s, fs, params, os_factor)
                                   for s in stress_x]).astype(np.float32)}
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    tmp = path + ".tmp.npz"
-    np.savez(tmp, **data)
-    os.replace(tmp, path)
-    return data
 
 
 def refine_score(model, data, refine, fs):
