@@ -15,7 +15,11 @@ refining stage continues from those weights on material aimed at what the
 plug-in needs most (the levels of the drive sweep, quiet program, full-scale
 edges and noise) and keeps the weights with the lowest refining score: the
 held-out ESR plus the ESR on a drive sweep of pink noise and on full-scale
-signals, with a penalty for peaks far above the circuit's.
+signals, with a penalty for peaks far above the circuit's. A short polishing
+stage then continues from the refined weights at a low learning rate with an
+overshoot term in the loss, and with a third of each batch starting from the
+zero state just before a clip's onset: a loud start right after silence is
+where a network overshoots the circuit most, for a sample or a few.
 """
 
 import os
@@ -37,6 +41,8 @@ VAL_SEGMENTS = 8
 VAL_SECONDS = 0.75
 BATCH = 16
 ZERO_STATE_ITEMS = 2
+ONSET_ITEMS = 6
+OVERSHOOT_WEIGHT = 0.05
 WINDOWS_PER_BATCH = 6
 
 # Per rate group: window length, warm-up length, updates between validations.
@@ -160,7 +166,7 @@ def validate(model, data):
     return esr(out.numpy().astype(np.float64), data["val_y"].astype(np.float64))
 
 
-def _loss(out, target, pre):
+def _loss(out, target, pre, overshoot=0.0):
     """Error-to-signal ratios per excerpt, so quiet material counts as much as
     loud; the energy floor (-50 dBFS) keeps silent excerpts from dividing by
     zero while still punishing output on silence."""
@@ -171,7 +177,10 @@ def _loss(out, target, pre):
     esr_pre = (pe ** 2).sum(1) / torch.clamp((pt ** 2).sum(1), min=floor)
     esr_plain = (err ** 2).sum(1) / torch.clamp((target ** 2).sum(1), min=floor)
     dc = err.mean(1) ** 2 / torch.clamp((target ** 2).mean(1), min=1e-5)
-    return (esr_pre + 0.5 * esr_plain + dc).mean()
+    # Output beyond the circuit's magnitude (with a small margin), summed, so
+    # that a spike of a single sample counts.
+    over = (torch.relu(out.abs() - target.abs() - 0.05) ** 2).sum(1)
+    return (esr_pre + 0.5 * esr_plain + dc + overshoot * over).mean()
 
 
 def checkpoint_path(name):
@@ -190,20 +199,30 @@ def _save_checkpoint(name, ckpt):
     os.replace(path + ".tmp", path)
 
 
-def train(name, batches, parent=None, deadline=None, log=print, refine_start=None):
+def onsets(x, gaps):
+    """The first sound after each silence gap."""
+    sound = np.flatnonzero(x != 0.0)
+    at = np.searchsorted(sound, gaps)
+    return sound[at[at < len(sound)]]
+
+
+def train(name, batches, parent=None, deadline=None, log=print, refine_start=None, polish_start=None):
     """Train model `name` until `batches` batches are done (or the deadline).
 
     Returns the checkpoint dict. A warm start copies the best weights of
     `parent` (a model of the same type at a neighbouring rate). With
     `refine_start` set, batches from that count on belong to the refining
-    stage, which begins from the base stage's best weights.
+    stage, which begins from the base stage's best weights; with
+    `polish_start` set, batches from that count on belong to the polishing
+    stage, which begins from the refining stage's best weights.
     """
     torch.set_num_threads(1)
     drive_type, group = parse_name(name)
     fs, _ = group_rate(group)
     window, warmup, eval_every = RATE_SETTINGS[group]
     data = dataset(drive_type, group)
-    refine = refine_dataset(drive_type, group) if refine_start is not None else None
+    polish = polish_start is not None
+    refine = refine_dataset(drive_type, group) if refine_start is not None or polish else None
     source = refine if refine is not None else data
     x_all = torch.from_numpy(source["x"])
     y_all = torch.from_numpy(source["y"])
@@ -228,7 +247,17 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
                 "best_state": {k: v.clone() for k, v in model.state_dict().items()},
                 "history": [(0, best, 0.0)], "seconds": 0.0, "parent": parent}
         log("%s: start, val ESR %.4f" % (name, best))
-    elif refine is not None and "refine_start" not in ckpt:
+    elif polish and "polish_start" not in ckpt:
+        if ckpt["batches"] != polish_start:
+            raise RuntimeError("%s: refining stage ended at batch %d, not %d"
+                               % (name, ckpt["batches"], polish_start))
+        model.load_state_dict(ckpt["best_state"])
+        opt.load_state_dict(ckpt["optimizer"])
+        ckpt["polish_start"] = polish_start
+        ckpt["best_score"] = refine_score(model, data, refine, fs)
+        log("%s: polishing from batch %d, score %.4f, val ESR %.4f"
+            % (name, polish_start, ckpt["best_score"], ckpt["best_esr"]))
+    elif refine is not None and not polish and "refine_start" not in ckpt:
         if ckpt["batches"] != refine_start:
             raise RuntimeError("%s: base stage ended at batch %d, not %d"
                                % (name, ckpt["batches"], refine_start))
@@ -243,12 +272,18 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
         opt.load_state_dict(ckpt["optimizer"])
         lr_start = ckpt["lr_start"]
         log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
-    if refine is not None:
+    if polish:
+        lr_start, lr_end = 4e-4, 5e-5
+        first = polish_start
+    elif refine is not None:
         lr_start, lr_end = 1.5e-3, 1e-4
         first = refine_start
 
     span = warmup + WINDOWS_PER_BATCH * window
     usable_gaps = gaps[gaps >= warmup]
+    onset_at = onsets(source["x"], gaps)
+    onset_at = onset_at[(onset_at >= warmup + window) & (onset_at < len(x_all) - span)]
+    zero_items = ONSET_ITEMS if polish else ZERO_STATE_ITEMS
     t_last = time.time()
     while ckpt["batches"] < batches:
         if deadline is not None and time.time() > deadline:
@@ -257,7 +292,12 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
         b = ckpt["batches"]
         rng = np.random.default_rng([SEED, drive_type, group_index, b])
         starts = rng.integers(0, len(x_all) - span, BATCH)
-        starts[:ZERO_STATE_ITEMS] = rng.choice(usable_gaps, ZERO_STATE_ITEMS) - warmup
+        if polish:
+            # The state is zero a little before the onset, as after silence.
+            lead = rng.integers(1, window // 2, ONSET_ITEMS)
+            starts[:ONSET_ITEMS] = rng.choice(onset_at, ONSET_ITEMS) - lead - warmup
+        else:
+            starts[:ZERO_STATE_ITEMS] = rng.choice(usable_gaps, ZERO_STATE_ITEMS) - warmup
         idx = torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
         xb, yb = x_all[idx], y_all[idx]
         lr = lr_start * (lr_end / lr_start) ** ((b - first) / max(batches - first, 1))
@@ -265,13 +305,13 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
             group_["lr"] = lr
         with torch.no_grad():
             _, (h, c) = model(xb[:, :warmup])
-            h[:, :ZERO_STATE_ITEMS] = 0.0
-            c[:, :ZERO_STATE_ITEMS] = 0.0
+            h[:, :zero_items] = 0.0
+            c[:, :zero_items] = 0.0
         state = (h, c)
         for w in range(WINDOWS_PER_BATCH):
             sl = slice(warmup + w * window, warmup + (w + 1) * window)
             out, state = model(xb[:, sl], state)
-            loss = _loss(out, yb[:, sl], pre)
+            loss = _loss(out, yb[:, sl], pre, OVERSHOOT_WEIGHT if polish else 0.0)
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)

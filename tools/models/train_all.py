@@ -43,8 +43,10 @@ EXTENDED = {
     "tape_192k": (440,), "transistor_192k": (440,),
 }
 
-# The refining stage: batches per model by rate group, after the base stage.
-REFINE = {"48k": 2500, "44k1": 1800, "96k": 1260, "88k2": 1260, "192k": 980}
+# The refining and polishing stages: batches per model by rate group, after
+# the base stage.
+REFINE = {"48k": 1500, "44k1": 1000, "96k": 1260, "88k2": 800, "192k": 980}
+POLISH = {"48k": 400, "44k1": 400, "96k": 200, "88k2": 200, "192k": 150}
 
 
 def _log(msg):
@@ -57,21 +59,22 @@ def base_end(name):
     return EXTENDED.get(name, (BUDGET[name.split("_")[1]],))[-1]
 
 
-def _job(name, budgets, parent, deadline, refine_start=None):
+def _job(name, steps, parent, deadline):
+    """Train `name` through steps of (budget, refine_start, polish_start) in turn."""
     import export
     import train
-    for budget in budgets:
+    for budget, refine_start, polish_start in steps:
         ckpt = train.train(name, budget, parent=parent, deadline=deadline, log=_log,
-                           refine_start=refine_start)
+                           refine_start=refine_start, polish_start=polish_start)
         if ckpt["batches"] < budget:
             break
-    done = ckpt["batches"] >= budgets[-1]
+    done = ckpt["batches"] >= steps[-1][0]
     export.export_model(name)
     return name, done, ckpt["best_esr"]
 
 
 def _run_stage(label, tasks, jobs, parent_of):
-    """Run (name, budgets, refine_start) tasks in a pool; a model whose parent
+    """Run (name, steps) tasks in a pool; a model whose parent
     is among the tasks waits for it. Returns True when every task finished."""
     pending, running, all_done = list(tasks), {}, True
     t0 = time.time()
@@ -81,11 +84,11 @@ def _run_stage(label, tasks, jobs, parent_of):
             for task in list(pending):
                 if len(running) >= jobs:
                     break
-                name, budgets, refine_start = task
+                name, steps = task
                 parent = parent_of(name)
                 if parent in waiting_on:
                     continue
-                running[pool.submit(_job, name, budgets, parent, _DEADLINE[0], refine_start)] = name
+                running[pool.submit(_job, name, steps, parent, _DEADLINE[0])] = name
                 pending.remove(task)
             done, _ = wait(list(running), return_when=FIRST_COMPLETED)
             for fut in done:
@@ -135,14 +138,20 @@ def main():
         return "%s_%s" % (t, PARENT_GROUP[g]) if g in PARENT_GROUP else None
 
     _DEADLINE[0] = deadline
-    base = [(n, (BUDGET[n.split("_")[1]],), None) for n in names]
-    extended = [(n, EXTENDED[n], None) for n in names if n in EXTENDED]
-    refine = [(n, (base_end(n) + int(REFINE[n.split("_")[1]] * args.scale),), base_end(n))
-              for g in ("192k", "96k", "88k2", "48k", "44k1") for n in names if n.endswith("_" + g)]
+    def refine_steps(name):
+        group = name.split("_")[1]
+        refine_end = base_end(name) + int(REFINE[group] * args.scale)
+        return ((refine_end, base_end(name), None), (refine_end + POLISH[group], None, refine_end))
+
+    base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
+    extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
+    # Refining, then polishing, the longest trainings first.
+    refine = [(n, refine_steps(n)) for g in ("96k", "192k", "88k2", "48k", "44k1")
+              for n in names if n.endswith("_" + g)]
     complete = _run_stage("base", base, args.jobs, parent_of)
     complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None)
     if complete:
-        _run_stage("refine", refine, args.jobs, lambda n: None)
+        _run_stage("refine and polish", refine, args.jobs, lambda n: None)
 
     if not args.no_report:
         import fixtures
