@@ -206,6 +206,19 @@ def onsets(x, gaps):
     return sound[at[at < len(sound)]]
 
 
+def _begin_stage(label, key, start, ckpt, model, opt, data, refine, fs, log):
+    """Start a stage that continues from the previous stage's best weights."""
+    if ckpt["batches"] != start:
+        raise RuntimeError("%s: the stage before %s ended at batch %d, not %d"
+                           % (ckpt["name"], label, ckpt["batches"], start))
+    model.load_state_dict(ckpt["best_state"])
+    opt.load_state_dict(ckpt["optimizer"])
+    ckpt[key] = start
+    ckpt["best_score"] = refine_score(model, data, refine, fs)
+    log("%s: %s from batch %d, score %.4f, val ESR %.4f"
+        % (ckpt["name"], label, start, ckpt["best_score"], ckpt["best_esr"]))
+
+
 def train(name, batches, parent=None, deadline=None, log=print, refine_start=None, polish_start=None):
     """Train model `name` until `batches` batches are done (or the deadline).
 
@@ -248,25 +261,9 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
                 "history": [(0, best, 0.0)], "seconds": 0.0, "parent": parent}
         log("%s: start, val ESR %.4f" % (name, best))
     elif polish and "polish_start" not in ckpt:
-        if ckpt["batches"] != polish_start:
-            raise RuntimeError("%s: refining stage ended at batch %d, not %d"
-                               % (name, ckpt["batches"], polish_start))
-        model.load_state_dict(ckpt["best_state"])
-        opt.load_state_dict(ckpt["optimizer"])
-        ckpt["polish_start"] = polish_start
-        ckpt["best_score"] = refine_score(model, data, refine, fs)
-        log("%s: polishing from batch %d, score %.4f, val ESR %.4f"
-            % (name, polish_start, ckpt["best_score"], ckpt["best_esr"]))
+        _begin_stage("polishing", "polish_start", polish_start, ckpt, model, opt, data, refine, fs, log)
     elif refine is not None and not polish and "refine_start" not in ckpt:
-        if ckpt["batches"] != refine_start:
-            raise RuntimeError("%s: base stage ended at batch %d, not %d"
-                               % (name, ckpt["batches"], refine_start))
-        model.load_state_dict(ckpt["best_state"])
-        opt.load_state_dict(ckpt["optimizer"])
-        ckpt["refine_start"] = refine_start
-        ckpt["best_score"] = refine_score(model, data, refine, fs)
-        log("%s: refining from batch %d, score %.4f, val ESR %.4f"
-            % (name, refine_start, ckpt["best_score"], ckpt["best_esr"]))
+        _begin_stage("refining", "refine_start", refine_start, ckpt, model, opt, data, refine, fs, log)
     else:
         model.load_state_dict(ckpt["model"])
         opt.load_state_dict(ckpt["optimizer"])
