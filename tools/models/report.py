@@ -213,9 +213,10 @@ def main(jobs=5):
     w("")
     w("- settled: peak output over the last 0.5 s of 2 s of digital silence (limit -80 dBFS)")
     w("- reset: peak output over the same 2 s from a freshly reset (zero) state (limit -60 dBFS)")
-    w("- full-scale 50 Hz sine, 200 Hz square and white noise (0.5 s each): ESR against the circuit and peak "
-      "output (network / circuit); passes when the ESR is below %d %% and the peak within 1.5x the circuit's"
-      % (100 * STRESS_ESR_LIMIT))
+    w("- full-scale 50 Hz sine, 200 Hz square and white noise (0.5 s each, starting at once from a freshly reset "
+      "state): ESR against the circuit after the first 20 ms, and peak output (network / circuit) over the whole "
+      "clip, onset included; passes when the ESR is below %d %% "
+      "and the peak within 1.5x the circuit's" % (100 * STRESS_ESR_LIMIT))
     w("- impulse: a full-scale one-sample impulse; peak output over the last 0.1 s of the following 0.4 s "
       "(limit -80 dBFS)")
     w("")
