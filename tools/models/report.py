@@ -180,9 +180,7 @@ def main(jobs=5):
     short = [n for n in names if by_name[n]["val_esr"] > ESR_TARGET[by_name[n]["group"]]]
     if short:
         w("")
-        w("Not yet at target: %s. Their training continues from the checkpoints in `tools/models/cache/` "
-          "with `/usr/bin/python3 tools/models/train_all.py --scale 2` (a larger refining budget; see README.md)."
-          % ", ".join(short))
+        w("Not yet at target: %s. See \"Where the models fall short\" in README.md." % ", ".join(short))
     w("")
     w("## Output level over the drive sweep (make-up applied)")
     w("")
