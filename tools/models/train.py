@@ -90,17 +90,29 @@ def dataset(drive_type, group):
     return _cached(model_name(drive_type, group) + ".npz", lambda: _make_dataset(drive_type, group))
 
 
+class _Rendering:
+    """The circuit of one model at its group's rate, and the group's index."""
+
+    def __init__(self, drive_type, group):
+        self.drive_type = drive_type
+        self.fs, self.os_factor = group_rate(group)
+        self.params = calibrate.load()[drive_type]
+        self.group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
+
+    def __call__(self, x):
+        return circuits.render(self.drive_type, x, self.fs, self.params, self.os_factor)
+
+
 def _make_dataset(drive_type, group):
-    fs, os_factor = group_rate(group)
-    params = calibrate.load()[drive_type]
-    group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
+    circuit = _Rendering(drive_type, group)
+    fs, group_index = circuit.fs, circuit.group_index
     x, gaps = material.make_program(TRAIN_SECONDS, fs, seed=1000 + group_index)
-    y = circuits.render(drive_type, x, fs, params, os_factor)
+    y = circuit(x)
     vx, vy = [], []
     for s in range(VAL_SEGMENTS):
         seg, _ = material.make_program(VAL_SECONDS, fs, seed=5000 + 100 * group_index + s)
         vx.append(seg)
-        vy.append(circuits.render(drive_type, seg, fs, params, os_factor))
+        vy.append(circuit(seg))
     return {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
             "val_x": np.stack(vx).astype(np.float32), "val_y": np.stack(vy).astype(np.float32)}
 
@@ -111,11 +123,10 @@ def refine_dataset(drive_type, group):
 
 
 def _make_refine_dataset(drive_type, group):
-    fs, os_factor = group_rate(group)
-    params = calibrate.load()[drive_type]
-    group_index = [g for g, _, _ in circuits.RATE_GROUPS].index(group)
+    circuit = _Rendering(drive_type, group)
+    fs, group_index = circuit.fs, circuit.group_index
     x, gaps = material.make_refine_program(TRAIN_SECONDS, fs, seed=2000 + group_index)
-    y = circuits.render(drive_type, x, fs, params, os_factor)
+    y = circuit(x)
     # Selection signals (not trained on): pink noise at every drive setting,
     # and a full-scale low sine, square and white noise, each starting at
     # once from the zero state (their ESR leaves out the first 50 ms).
@@ -128,11 +139,9 @@ def _make_refine_dataset(drive_type, group):
                          np.random.default_rng(91 + group_index).uniform(-1.0, 1.0, n)])
     return {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
             "sweep_x": sweep_x.astype(np.float32),
-            "sweep_y": np.stack([circuits.render(drive_type, s, fs, params, os_factor)
-                                 for s in sweep_x]).astype(np.float32),
+            "sweep_y": np.stack([circuit(s) for s in sweep_x]).astype(np.float32),
             "stress_x": stress_x.astype(np.float32),
-            "stress_y": np.stack([circuits.render(drive_type, s, fs, params, os_factor)
-                                  for s in stress_x]).astype(np.float32)}
+            "stress_y": np.stack([circuit(s) for s in stress_x]).astype(np.float32)}
 
 
 def refine_score(model, data, refine, fs):
