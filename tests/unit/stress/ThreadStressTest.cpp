@@ -46,19 +46,16 @@ namespace
         return found;
     }
 
-    /** Runs processBlock on its own thread with blocks of varying length
-        (1 to the maximum) and a signal of noise and sine, and checks every
-        output sample.
+    /** Runs body (keepRunning) on a thread of its own; stop(), or the
+        destructor, asks the body to end and waits for it.
     */
-    class AudioThread
+    class StoppableThread
     {
     public:
-        explicit AudioThread (PellumAudioProcessor& p) : processor (p)
-        {
-            thread = std::thread ([this] { run(); });
-        }
+        explicit StoppableThread (std::function<void (const std::atomic<bool>&)> body)
+            : thread ([this, b = std::move (body)] { b (keepRunning); }) {}
 
-        ~AudioThread()      { stop(); }
+        ~StoppableThread()  { stop(); }
 
         void stop()
         {
@@ -68,11 +65,27 @@ namespace
                 thread.join();
         }
 
+    private:
+        std::atomic<bool> keepRunning { true };
+        std::thread thread;
+    };
+
+    /** Runs processBlock on its own thread with blocks of varying length
+        (1 to the maximum) and a signal of noise and sine, and checks every
+        output sample.
+    */
+    class AudioThread
+    {
+    public:
+        explicit AudioThread (PellumAudioProcessor& p) : processor (p) {}
+
+        void stop()     { thread.stop(); }
+
         std::atomic<int> blocks { 0 };
         std::atomic<int> nonFiniteBlocks { 0 };
 
     private:
-        void run()
+        void run (const std::atomic<bool>& keepRunning)
         {
             juce::ScopedNoDenormals noDenormals;
             juce::Random random (1);
@@ -111,8 +124,7 @@ namespace
         }
 
         PellumAudioProcessor& processor;
-        std::atomic<bool> keepRunning { true };
-        std::thread thread;
+        StoppableThread thread { [this] (const std::atomic<bool>& keepRunning) { run (keepRunning); } };  // last: starts running
     };
 
     /** Sets a random parameter to a random value without pause, as host
@@ -122,25 +134,14 @@ namespace
     class AutomationThread
     {
     public:
-        explicit AutomationThread (PellumAudioProcessor& p) : processor (p)
-        {
-            thread = std::thread ([this] { run(); });
-        }
+        explicit AutomationThread (PellumAudioProcessor& p) : processor (p) {}
 
-        ~AutomationThread()     { stop(); }
-
-        void stop()
-        {
-            keepRunning = false;
-
-            if (thread.joinable())
-                thread.join();
-        }
+        void stop()     { thread.stop(); }
 
         std::atomic<int> changes { 0 };
 
     private:
-        void run()
+        void run (const std::atomic<bool>& keepRunning)
         {
             juce::Random random (2);
             const auto& parameters = processor.getParameters();
@@ -157,8 +158,7 @@ namespace
         }
 
         PellumAudioProcessor& processor;
-        std::atomic<bool> keepRunning { true };
-        std::thread thread;
+        StoppableThread thread { [this] (const std::atomic<bool>& keepRunning) { run (keepRunning); } };  // last: starts running
     };
 
     /** Message-thread work on an open editor: sliders moved through their
