@@ -286,9 +286,11 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
         first = refine_start
 
     span = warmup + WINDOWS_PER_BATCH * window
-    usable_gaps = gaps[gaps >= warmup]
-    onset_at = onsets(source["x"], gaps)
-    onset_at = onset_at[(onset_at >= warmup + window) & (onset_at < len(x_all) - span)]
+    if polish:
+        onset_at = onsets(source["x"], gaps)
+        onset_at = onset_at[(onset_at >= warmup + window) & (onset_at < len(x_all) - span)]
+    else:
+        usable_gaps = gaps[gaps >= warmup]
     zero_items = ONSET_ITEMS if polish else ZERO_STATE_ITEMS
     t_last = time.time()
     while ckpt["batches"] < batches:

@@ -73,7 +73,7 @@ def _job(name, steps, parent, deadline):
     return name, done, ckpt["best_esr"]
 
 
-def _run_stage(label, tasks, jobs, parent_of):
+def _run_stage(label, tasks, jobs, parent_of, deadline):
     """Run (name, steps) tasks in a pool; a model whose parent
     is among the tasks waits for it. Returns True when every task finished."""
     pending, running, all_done = list(tasks), {}, True
@@ -88,7 +88,7 @@ def _run_stage(label, tasks, jobs, parent_of):
                 parent = parent_of(name)
                 if parent in waiting_on:
                     continue
-                running[pool.submit(_job, name, steps, parent, _DEADLINE[0])] = name
+                running[pool.submit(_job, name, steps, parent, deadline)] = name
                 pending.remove(task)
             done, _ = wait(list(running), return_when=FIRST_COMPLETED)
             for fut in done:
@@ -98,9 +98,6 @@ def _run_stage(label, tasks, jobs, parent_of):
                 _log("%s %s: %s, val ESR %.4f (%.0f min)" % (
                     label, n, "finished" if complete else "stopped", best, (time.time() - t0) / 60))
     return all_done
-
-
-_DEADLINE = [None]
 
 
 def main():
@@ -137,7 +134,6 @@ def main():
         t, g = name.split("_")
         return "%s_%s" % (t, PARENT_GROUP[g]) if g in PARENT_GROUP else None
 
-    _DEADLINE[0] = deadline
     def refine_steps(name):
         group = name.split("_")[1]
         refine_end = base_end(name) + int(REFINE[group] * args.scale)
@@ -148,10 +144,10 @@ def main():
     # Refining, then polishing, the longest trainings first.
     refine = [(n, refine_steps(n)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
-    complete = _run_stage("base", base, args.jobs, parent_of)
-    complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None)
+    complete = _run_stage("base", base, args.jobs, parent_of, deadline)
+    complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None, deadline)
     if complete:
-        _run_stage("refine and polish", refine, args.jobs, lambda n: None)
+        _run_stage("refine and polish", refine, args.jobs, lambda n: None, deadline)
 
     if not args.no_report:
         import fixtures
