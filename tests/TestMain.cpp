@@ -1,7 +1,8 @@
+#include "FreshHome.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
-#include <cstdlib>
 #include <iostream>
 
 namespace
@@ -39,12 +40,7 @@ int main (int argc, char** argv)
     // folder and the editor keeps its settings file in the user's folders; a
     // test run must never touch the real ones, so HOME becomes a fresh folder.
     // CTest runs test processes side by side: each gets a home of its own.
-    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("talv-tests-home-" + juce::Uuid().toString());
-    home.createDirectory();
-    setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
-    unsetenv ("XDG_DOCUMENTS_DIR");
-    unsetenv ("XDG_CONFIG_HOME");
+    const auto home = talv::test::moveHomeToFreshFolder ("talv-tests-home-");
 
     AssertionFailingLogger logger;
     juce::Logger::setCurrentLogger (&logger);

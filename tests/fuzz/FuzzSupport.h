@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../FreshHome.h"
+
 #include <juce_events/juce_events.h>
 
 #include <cstdio>
@@ -24,12 +26,7 @@ namespace talv::fuzz
         if (home != nullptr)
             return;
 
-        home = new juce::File (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                   .getChildFile ("talv-fuzz-home-" + juce::Uuid().toString()));
-        home->createDirectory();
-        setenv ("HOME", home->getFullPathName().toRawUTF8(), 1);
-        unsetenv ("XDG_DOCUMENTS_DIR");
-        unsetenv ("XDG_CONFIG_HOME");
+        home = new juce::File (test::moveHomeToFreshFolder ("talv-fuzz-home-"));
         std::atexit ([] { home->deleteRecursively(); });
 
         static const juce::ScopedJuceInitialiser_GUI* juce = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "FreshHome.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -15,11 +17,8 @@ namespace talv::test
     public:
         ScopedHome()
             : previous (juce::SystemStats::getEnvironmentVariable ("HOME", {})),
-              folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                          .getChildFile ("talv-test-home-" + juce::Uuid().toString()))
+              folder (moveHomeToFreshFolder ("talv-test-home-"))
         {
-            folder.createDirectory();
-            setenv ("HOME", folder.getFullPathName().toRawUTF8(), 1);
         }
 
         ~ScopedHome()
