@@ -29,8 +29,7 @@ namespace talv::fuzz
         home = new juce::File (test::moveHomeToFreshFolder ("talv-fuzz-home-"));
         std::atexit ([] { home->deleteRecursively(); });
 
-        static const juce::ScopedJuceInitialiser_GUI* juce = nullptr;
-        juce = new juce::ScopedJuceInitialiser_GUI();
+        [[maybe_unused]] static const auto* initialiser = new juce::ScopedJuceInitialiser_GUI();
     }
 
     /** Stops the run with a message when an invariant is broken: libFuzzer
