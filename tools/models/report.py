@@ -17,6 +17,7 @@ import circuits
 import export
 import network
 import train
+import train_all
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 REPORT = os.path.join(HERE, "REPORT.md")
@@ -47,10 +48,14 @@ def measure(name):
     params = calibrate.load()[drive_type]
     model = network.module_from_weights(export.load_document(name))
     data = train.dataset(drive_type, group)
+    # The batch count comes from the training schedule; a checkpoint left by a
+    # training that stopped before its end tells the count it reached.
     ckpt = train.load_checkpoint(name)
+    scheduled = train_all.scheduled_batches(name)
     r = {"name": name, "type": drive_type, "group": group,
          "bytes": os.path.getsize(export.document_path(name)),
-         "batches": ckpt["batches"], "minutes": ckpt["seconds"] / 60.0}
+         "batches": scheduled if ckpt is None else min(ckpt["batches"], scheduled),
+         "scheduled": scheduled}
     r["val_esr"] = _esr(_run(model, data["val_x"])[:, :], data["val_y"].astype(np.float64))
 
     silence = _run(model, np.zeros(2 * fs))[0]
@@ -169,14 +174,16 @@ def main(jobs=5):
     w("Held-out set: 8 clips of 0.75 s of synthesised program material (not used in training), run from a zero "
       "state. ESR = sum((network - circuit)^2) / sum(circuit^2), no pre-emphasis.")
     w("")
-    w("| model | ESR | target | met | batches | training min | document bytes |")
-    w("|---|---|---|---|---|---|---|")
+    w("| model | ESR | target | met | batches trained | document bytes |")
+    w("|---|---|---|---|---|---|")
     for n in names:
         r = by_name[n]
         target = ESR_TARGET[r["group"]]
-        w("| %s | %.2f %% | %.1f %% | %s | %d | %.1f | %d |" % (
+        trained = ("%d" % r["batches"] if r["batches"] == r["scheduled"]
+                   else "%d of %d" % (r["batches"], r["scheduled"]))
+        w("| %s | %.2f %% | %.1f %% | %s | %s | %d |" % (
             n, 100 * r["val_esr"], 100 * target, "yes" if r["val_esr"] <= target else "**no**",
-            r["batches"], r["minutes"], r["bytes"]))
+            trained, r["bytes"]))
     short = [n for n in names if by_name[n]["val_esr"] > ESR_TARGET[by_name[n]["group"]]]
     if short:
         w("")

@@ -22,6 +22,8 @@ zero state just before a clip's onset: a loud start right after silence is
 where a network overshoots the circuit most, for a sample or a few.
 """
 
+import hashlib
+import json
 import os
 import time
 
@@ -85,9 +87,21 @@ def _cached(file_name, make):
     return data
 
 
+def _data_key(drive_type):
+    """A short digest of what a model's data depend on: its circuit's
+    calibrated parameters and the circuit and material code. Cached data made
+    before a recalibration or a change of circuit are then not used."""
+    h = hashlib.sha1(json.dumps(calibrate.load()[drive_type], sort_keys=True).encode())
+    for source in ("circuits.py", "material.py"):
+        with open(os.path.join(HERE, source), "rb") as f:
+            h.update(f.read())
+    return h.hexdigest()[:10]
+
+
 def dataset(drive_type, group):
     """Training and validation input/target arrays (float32), cached in cache/data."""
-    return _cached(model_name(drive_type, group) + ".npz", lambda: _make_dataset(drive_type, group))
+    return _cached("%s_%s.npz" % (model_name(drive_type, group), _data_key(drive_type)),
+                   lambda: _make_dataset(drive_type, group))
 
 
 class _Rendering:
@@ -119,7 +133,8 @@ def _make_dataset(drive_type, group):
 
 def refine_dataset(drive_type, group):
     """Material and selection signals of the refining stage, cached in cache/data."""
-    return _cached(model_name(drive_type, group) + "_refine.npz", lambda: _make_refine_dataset(drive_type, group))
+    return _cached("%s_refine_%s.npz" % (model_name(drive_type, group), _data_key(drive_type)),
+                   lambda: _make_refine_dataset(drive_type, group))
 
 
 def _make_refine_dataset(drive_type, group):
@@ -236,7 +251,9 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
     `refine_start` set, batches from that count on belong to the refining
     stage, which begins from the base stage's best weights; with
     `polish_start` set, batches from that count on belong to the polishing
-    stage, which begins from the refining stage's best weights.
+    stage, which begins from the refining stage's best weights. A stage that
+    starts at another count than the checkpoint's stage of that kind is a new
+    round of it, beginning from the best weights so far.
     """
     torch.set_num_threads(1)
     drive_type, group = parse_name(name)
@@ -269,9 +286,11 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
                 "best_state": {k: v.clone() for k, v in model.state_dict().items()},
                 "history": [(0, best, 0.0)], "seconds": 0.0, "parent": parent}
         log("%s: start, val ESR %.4f" % (name, best))
-    elif polish and "polish_start" not in ckpt:
+    elif ckpt["batches"] >= batches:
+        return ckpt
+    elif polish and ckpt.get("polish_start") != polish_start:
         _begin_stage("polishing", "polish_start", polish_start, ckpt, model, opt, data, refine, fs, log)
-    elif refine is not None and not polish and "refine_start" not in ckpt:
+    elif refine is not None and not polish and ckpt.get("refine_start") != refine_start:
         _begin_stage("refining", "refine_start", refine_start, ckpt, model, opt, data, refine, fs, log)
     else:
         model.load_state_dict(ckpt["model"])

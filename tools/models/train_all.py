@@ -48,6 +48,12 @@ EXTENDED = {
 REFINE = {"48k": 1500, "44k1": 1000, "96k": 1260, "88k2": 800, "192k": 980}
 POLISH = {"48k": 400, "44k1": 400, "96k": 200, "88k2": 200, "192k": 150}
 
+# Models still short of a target after polishing (held-out ESR, or level
+# over the drive sweep) refine and polish again: this many rounds in all, each
+# from the previous round's polished weights, with the same budgets.
+ROUNDS = {"tube_48k": 3, "transistor_48k": 3,
+          "transistor_88k2": 2, "transistor_96k": 2, "transformer_48k": 2}
+
 
 def _log(msg):
     stamp = datetime.datetime.utcnow().strftime("%H:%M:%S")
@@ -57,6 +63,23 @@ def _log(msg):
 def base_end(name):
     """Batch count at which the base stage of model `name` ends."""
     return EXTENDED.get(name, (BUDGET[name.split("_")[1]],))[-1]
+
+
+def refine_steps(name, scale=1.0):
+    """The refining and polishing steps of model `name`, as
+    (budget, refine_start, polish_start), one pair per round."""
+    group = name.split("_")[1]
+    steps, start = [], base_end(name)
+    for _ in range(ROUNDS.get(name, 1)):
+        refine_end = start + int(REFINE[group] * scale)
+        steps += [(refine_end, start, None), (refine_end + POLISH[group], None, refine_end)]
+        start = refine_end + POLISH[group]
+    return tuple(steps)
+
+
+def scheduled_batches(name, scale=1.0):
+    """Batch count at which the training of model `name` is complete."""
+    return refine_steps(name, scale)[-1][0]
 
 
 def _job(name, steps, parent, deadline):
@@ -134,15 +157,10 @@ def main():
         t, g = name.split("_")
         return "%s_%s" % (t, PARENT_GROUP[g]) if g in PARENT_GROUP else None
 
-    def refine_steps(name):
-        group = name.split("_")[1]
-        refine_end = base_end(name) + int(REFINE[group] * args.scale)
-        return ((refine_end, base_end(name), None), (refine_end + POLISH[group], None, refine_end))
-
     base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
     extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
     # Refining, then polishing, the longest trainings first.
-    refine = [(n, refine_steps(n)) for g in ("96k", "192k", "88k2", "48k", "44k1")
+    refine = [(n, refine_steps(n, args.scale)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
     complete = _run_stage("base", base, args.jobs, parent_of, deadline)
     complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None, deadline)
