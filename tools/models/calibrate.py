@@ -29,9 +29,13 @@ K_MAX = float(os.environ.get("TALV_K_MAX", "150"))
 START = (
     {"k": 100.0, "a": 0.16, "b": 2.7, "r": 1.0},
     {"k": 100.0, "a": 0.11, "b": 1.29, "r": 1.0},
-    {"k": 100.0, "a": 0.09, "b": 1.8, "r": 1.0},
+    {"k": 90.0, "a": 0.15, "b": 1.0, "r": 30.0},
     {"k": 100.0, "a": 0.19, "b": 4.2, "r": 1.0},
 )
+# Size of the search's first steps (in log units) per type; None keeps
+# Nelder-Mead's own start (5 % of each value, which barely moves a value whose
+# log is near zero).
+FIRST_STEP = (None, None, 0.7, None)
 
 
 def level_deviation(drive_type, params, x, oversampling=4, skip=4800):
@@ -50,7 +54,7 @@ def fit(drive_type):
     names = sorted(START[drive_type])
 
     def unpack(v):
-        p = {n: float(np.exp(c)) for n, c in zip(names, v)}
+        p = {n: float(np.exp(c)) for n, c in zip(names, v) if n != "k"}
         # The core's input gain stays bounded: the core must not turn into a
         # sign function that lifts the noise floor of quiet material.
         p["k"] = K_MAX / (1.0 + np.exp(-v[names.index("k")]))
@@ -63,8 +67,10 @@ def fit(drive_type):
     v0 = np.log([START[drive_type][n] for n in names])
     kk = START[drive_type]["k"] / K_MAX
     v0[names.index("k")] = np.log(kk / (1.0 - kk))
-    res = optimize.minimize(cost, v0, method="Nelder-Mead",
-                            options={"xatol": 1e-3, "fatol": 1e-4, "maxiter": 250})
+    options = {"xatol": 1e-3, "fatol": 1e-4, "maxiter": 250}
+    if FIRST_STEP[drive_type] is not None:
+        options["initial_simplex"] = np.vstack([v0, v0 + FIRST_STEP[drive_type] * np.eye(len(v0))])
+    res = optimize.minimize(cost, v0, method="Nelder-Mead", options=options)
     params = unpack(res.x)
     dev = level_deviation(drive_type, params, x)
     return params, dev

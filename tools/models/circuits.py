@@ -99,12 +99,15 @@ def _tape(x, fs, p):
 
 def _transformer(x, fs, p):
     # Transformer-like stage: the core flux follows the low band more than the
-    # highs, so saturation is strongest at low frequencies; mild levelling and
-    # a soft output limit.
+    # highs, so saturation is strongest at low frequencies; the winding's
+    # capacitance rounds off the core's distortion above a few kHz; levelling
+    # by the input's level and a soft output limit.
+    # (An earlier form undid the low-band lift after the core with an inverse
+    # shelf; its networks came out 4 to 5 dB too quiet at the lowest drive.)
     k, a, b, r = p["k"], p["a"], p["b"], p["r"]
     phi = x + 2.0 * _lp1(x, 100.0, fs)
-    lev, _ = _leveller(phi, fs, k)
-    core = _shelf_inverse(np.tanh(0.6 * lev), 100.0, fs, 2.0, "low")
+    _, env = _leveller(x, fs, k)
+    core = _lp1(np.tanh(0.6 * phi / (1.0 / k + env)), 3000.0, fs)
     s = a * core + b * _expander(x, r)
     return s / np.sqrt(1.0 + (s / 1.6) ** 2)
 
