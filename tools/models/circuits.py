@@ -42,10 +42,9 @@ def _hp1(x, fc, fs):
     return signal.lfilter(b, a, x)
 
 
-def _shelf_inverse(x, fc, fs, amount, kind):
-    """Undo the shelf y = x + amount * filter1(x, fc) applied earlier."""
-    btype = "high" if kind == "high" else "low"
-    b, a = signal.butter(1, fc, fs=fs, btype=btype)
+def _high_shelf_inverse(x, fc, fs, amount):
+    """Undo the shelf y = x + amount * hp1(x, fc) applied earlier."""
+    b, a = signal.butter(1, fc, fs=fs, btype="high")
     return signal.lfilter(a, a + amount * b, x)
 
 
@@ -55,11 +54,16 @@ def _expander(x, r):
     return x * (1.0 + x2) / (1.0 + x2 / EXPANSION)
 
 
+def _envelope(x, fs):
+    """RMS follower of about 5 ms."""
+    return np.sqrt(np.maximum(_lp1(x * x, 30.0, fs), 0.0))
+
+
 def _leveller(x, fs, k):
-    """Level-riding gain of the stage: an RMS follower (about 5 ms) divides the
-    signal, so quiet material gets up to k times gain and louder material is
-    brought to a steady level. Returns the levelled signal and the envelope."""
-    env = np.sqrt(np.maximum(_lp1(x * x, 30.0, fs), 0.0))
+    """Level-riding gain of the stage: the RMS follower divides the signal, so
+    quiet material gets up to k times gain and louder material is brought to
+    a steady level. Returns the levelled signal and the envelope."""
+    env = _envelope(x, fs)
     return x / (1.0 / k + env), env
 
 
@@ -91,7 +95,7 @@ def _tape(x, fs, p):
     lag = _lp1(np.tanh(u), 1000.0, fs)
     core = np.tanh(u - 0.5 * lag)
     s = a * core + b * _expander(pre, r)
-    de = _shelf_inverse(s, 3000.0, fs, 1.0, "high")
+    de = _high_shelf_inverse(s, 3000.0, fs, 1.0)
     w = 0.6 * np.tanh(3.0 * env)
     y = (1.0 - w) * de + w * _lp1(de, 5000.0, fs)
     return 1.2 * np.tanh(y / 1.2)
@@ -106,8 +110,7 @@ def _transformer(x, fs, p):
     # shelf; its networks came out 4 to 5 dB too quiet at the lowest drive.)
     k, a, b, r = p["k"], p["a"], p["b"], p["r"]
     phi = x + 2.0 * _lp1(x, 100.0, fs)
-    _, env = _leveller(x, fs, k)
-    core = _lp1(np.tanh(0.6 * phi / (1.0 / k + env)), 3000.0, fs)
+    core = _lp1(np.tanh(0.6 * phi / (1.0 / k + _envelope(x, fs))), 3000.0, fs)
     s = a * core + b * _expander(x, r)
     return s / np.sqrt(1.0 + (s / 1.6) ** 2)
 
