@@ -53,7 +53,7 @@ POLISH = {"48k": 400, "44k1": 400, "96k": 200, "88k2": 200, "192k": 150}
 # from the previous round's polished weights, with the same budgets.
 ROUNDS = {"tube_48k": 3, "transistor_48k": 3, "transformer_48k": 4,
           "transistor_88k2": 2, "transistor_96k": 2, "transformer_192k": 3,
-          "transformer_88k2": 3, "transformer_96k": 2, "transistor_44k1": 3}
+          "transformer_88k2": 3, "transformer_96k": 2, "transistor_44k1": 4}
 
 
 def _log(msg):
