@@ -20,6 +20,13 @@ stage then continues from the refined weights at a low learning rate with an
 overshoot term in the loss, and with a third of each batch starting from the
 zero state just before a clip's onset: a loud start right after silence is
 where a network overshoots the circuit most, for a sample or a few.
+
+Models that still overshoot there end with an onset stage: polishing again,
+with half of each batch starting at an onset (those that jump straight to a
+loud sample four times as likely as the rest) and ten times the overshoot
+term. From the zero state the first output sample is a fixed function of the
+first input sample; the stage teaches that function to saturate like the
+circuit's, where the network otherwise applies its quiet-signal gain.
 """
 
 import hashlib
@@ -45,6 +52,10 @@ BATCH = 16
 ZERO_STATE_ITEMS = 2
 ONSET_ITEMS = 6
 OVERSHOOT_WEIGHT = 0.05
+ONSET_STAGE_ITEMS = 8
+ONSET_STAGE_OVERSHOOT = 0.5
+HARD_ONSET = 0.3
+HARD_ONSET_WEIGHT = 4
 WINDOWS_PER_BATCH = 6
 
 # Per rate group: window length, warm-up length, updates between validations.
@@ -230,6 +241,16 @@ def onsets(x, gaps):
     return sound[at[at < len(sound)]]
 
 
+def _onset_choices(x, gaps, warmup, window, span, hard_weight=1):
+    """Onsets that a batch can start at (room for the warm-up and a window
+    before, for the excerpt after); with hard_weight above 1, those whose
+    first sample is loud appear that many times."""
+    at = onsets(x, gaps)
+    at = at[(at >= warmup + window) & (at < len(x) - span)]
+    hard = at[np.abs(x[at]) > HARD_ONSET]
+    return np.concatenate([at] + [hard] * (hard_weight - 1))
+
+
 def _begin_stage(label, key, start, ckpt, model, opt, data, refine, fs, log):
     """Start a stage that continues from the previous stage's best weights."""
     if ckpt["batches"] != start:
@@ -243,7 +264,8 @@ def _begin_stage(label, key, start, ckpt, model, opt, data, refine, fs, log):
         % (ckpt["name"], label, start, ckpt["best_score"], ckpt["best_esr"]))
 
 
-def train(name, batches, parent=None, deadline=None, log=print, refine_start=None, polish_start=None):
+def train(name, batches, parent=None, deadline=None, log=print, refine_start=None, polish_start=None,
+          onset_start=None):
     """Train model `name` until `batches` batches are done (or the deadline).
 
     Returns the checkpoint dict. A warm start copies the best weights of
@@ -251,7 +273,9 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
     `refine_start` set, batches from that count on belong to the refining
     stage, which begins from the base stage's best weights; with
     `polish_start` set, batches from that count on belong to the polishing
-    stage, which begins from the refining stage's best weights. A stage that
+    stage, which begins from the refining stage's best weights; with
+    `onset_start` set, batches from that count on belong to the onset stage,
+    which begins from the best weights so far. A stage that
     starts at another count than the checkpoint's stage of that kind is a new
     round of it, beginning from the best weights so far.
     """
@@ -261,7 +285,9 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
     window, warmup, eval_every = RATE_SETTINGS[group]
     data = dataset(drive_type, group)
     polish = polish_start is not None
-    refine = refine_dataset(drive_type, group) if refine_start is not None or polish else None
+    onset = onset_start is not None
+    from_onsets = polish or onset
+    refine = refine_dataset(drive_type, group) if refine_start is not None or from_onsets else None
     source = refine if refine is not None else data
     x_all = torch.from_numpy(source["x"])
     y_all = torch.from_numpy(source["y"])
@@ -288,29 +314,32 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
         log("%s: start, val ESR %.4f" % (name, best))
     elif ckpt["batches"] >= batches:
         return ckpt
+    elif onset and ckpt.get("onset_start") != onset_start:
+        _begin_stage("onset stage", "onset_start", onset_start, ckpt, model, opt, data, refine, fs, log)
     elif polish and ckpt.get("polish_start") != polish_start:
         _begin_stage("polishing", "polish_start", polish_start, ckpt, model, opt, data, refine, fs, log)
-    elif refine is not None and not polish and ckpt.get("refine_start") != refine_start:
+    elif refine is not None and not from_onsets and ckpt.get("refine_start") != refine_start:
         _begin_stage("refining", "refine_start", refine_start, ckpt, model, opt, data, refine, fs, log)
     else:
         model.load_state_dict(ckpt["model"])
         opt.load_state_dict(ckpt["optimizer"])
         lr_start = ckpt["lr_start"]
         log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
-    if polish:
+    if from_onsets:
         lr_start, lr_end = 4e-4, 5e-5
-        first = polish_start
+        first = onset_start if onset else polish_start
     elif refine is not None:
         lr_start, lr_end = 1.5e-3, 1e-4
         first = refine_start
 
     span = warmup + WINDOWS_PER_BATCH * window
-    if polish:
-        onset_at = onsets(source["x"], gaps)
-        onset_at = onset_at[(onset_at >= warmup + window) & (onset_at < len(x_all) - span)]
+    if from_onsets:
+        onset_at = _onset_choices(source["x"], gaps, warmup, window, span,
+                                  HARD_ONSET_WEIGHT if onset else 1)
     else:
         usable_gaps = gaps[gaps >= warmup]
-    zero_items = ONSET_ITEMS if polish else ZERO_STATE_ITEMS
+    zero_items = ONSET_STAGE_ITEMS if onset else ONSET_ITEMS if polish else ZERO_STATE_ITEMS
+    overshoot = ONSET_STAGE_OVERSHOOT if onset else OVERSHOOT_WEIGHT if polish else 0.0
     t_last = time.time()
     while ckpt["batches"] < batches:
         if deadline is not None and time.time() > deadline:
@@ -319,10 +348,10 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
         b = ckpt["batches"]
         rng = np.random.default_rng([SEED, drive_type, group_index, b])
         starts = rng.integers(0, len(x_all) - span, BATCH)
-        if polish:
+        if from_onsets:
             # The state is zero a little before the onset, as after silence.
-            lead = rng.integers(1, window // 2, ONSET_ITEMS)
-            starts[:ONSET_ITEMS] = rng.choice(onset_at, ONSET_ITEMS) - lead - warmup
+            lead = rng.integers(1, window // 2, zero_items)
+            starts[:zero_items] = rng.choice(onset_at, zero_items) - lead - warmup
         else:
             starts[:ZERO_STATE_ITEMS] = rng.choice(usable_gaps, ZERO_STATE_ITEMS) - warmup
         idx = torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
@@ -338,7 +367,7 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
         for w in range(WINDOWS_PER_BATCH):
             sl = slice(warmup + w * window, warmup + (w + 1) * window)
             out, state = model(xb[:, sl], state)
-            loss = _loss(out, yb[:, sl], pre, OVERSHOOT_WEIGHT if polish else 0.0)
+            loss = _loss(out, yb[:, sl], pre, overshoot)
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)

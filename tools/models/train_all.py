@@ -51,9 +51,17 @@ POLISH = {"48k": 400, "44k1": 400, "96k": 200, "88k2": 200, "192k": 150}
 # Models still short of a target after polishing (held-out ESR, or level
 # over the drive sweep) refine and polish again: this many rounds in all, each
 # from the previous round's polished weights, with the same budgets.
-ROUNDS = {"tube_48k": 3, "transistor_48k": 4, "transformer_48k": 4,
+ROUNDS = {"tube_48k": 3, "transistor_48k": 6, "transformer_48k": 4,
           "transistor_88k2": 2, "transistor_96k": 2, "transformer_192k": 3,
-          "transformer_88k2": 3, "transformer_96k": 2, "transistor_44k1": 4}
+          "transformer_88k2": 3, "transformer_96k": 2, "transistor_44k1": 4,
+          "tube_44k1": 2}
+
+# Models whose first samples after silence overshoot the circuit finish with
+# an onset stage of this many batches: polishing again from the best weights,
+# with half of each batch starting from the zero state just before a clip's
+# onset (mostly onsets that jump straight to a loud sample) and a heavier
+# overshoot term.
+ONSET = {"tube_44k1": 800, "tape_48k": 800, "transistor_44k1": 800}
 
 
 def _log(msg):
@@ -67,14 +75,17 @@ def base_end(name):
 
 
 def refine_steps(name, scale=1.0):
-    """The refining and polishing steps of model `name`, as
-    (budget, refine_start, polish_start), one pair per round."""
+    """The refining, polishing and onset steps of model `name`, as
+    (budget, refine_start, polish_start, onset_start): one refining and one
+    polishing step per round, then the onset step if the model has one."""
     group = name.split("_")[1]
     steps, start = [], base_end(name)
     for _ in range(ROUNDS.get(name, 1)):
         refine_end = start + int(REFINE[group] * scale)
-        steps += [(refine_end, start, None), (refine_end + POLISH[group], None, refine_end)]
+        steps += [(refine_end, start, None, None), (refine_end + POLISH[group], None, refine_end, None)]
         start = refine_end + POLISH[group]
+    if name in ONSET:
+        steps.append((start + ONSET[name], None, None, start))
     return tuple(steps)
 
 
@@ -84,12 +95,14 @@ def scheduled_batches(name, scale=1.0):
 
 
 def _job(name, steps, parent, deadline):
-    """Train `name` through steps of (budget, refine_start, polish_start) in turn."""
+    """Train `name` through steps of (budget, refine_start, polish_start,
+    onset_start) in turn."""
     import export
     import train
-    for budget, refine_start, polish_start in steps:
+    for budget, refine_start, polish_start, onset_start in steps:
         ckpt = train.train(name, budget, parent=parent, deadline=deadline, log=_log,
-                           refine_start=refine_start, polish_start=polish_start)
+                           refine_start=refine_start, polish_start=polish_start,
+                           onset_start=onset_start)
         if ckpt["batches"] < budget:
             break
     done = ckpt["batches"] >= steps[-1][0]
@@ -158,15 +171,15 @@ def main():
         t, g = name.split("_")
         return "%s_%s" % (t, PARENT_GROUP[g]) if g in PARENT_GROUP else None
 
-    base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
-    extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
-    # Refining, then polishing, the longest trainings first.
+    base = [(n, ((BUDGET[n.split("_")[1]], None, None, None),)) for n in names]
+    extended = [(n, tuple((b, None, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
+    # Refining, polishing and the onset stage, the longest trainings first.
     refine = [(n, refine_steps(n, args.scale)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
     complete = _run_stage("base", base, args.jobs, parent_of, deadline)
     complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None, deadline)
     if complete:
-        _run_stage("refine and polish", refine, args.jobs, lambda n: None, deadline)
+        _run_stage("refine, polish, onsets", refine, args.jobs, lambda n: None, deadline)
 
     if not args.no_report:
         import fixtures
