@@ -51,7 +51,7 @@ POLISH = {"48k": 400, "44k1": 400, "96k": 200, "88k2": 200, "192k": 150}
 # Models still short of a target after polishing (held-out ESR, or level
 # over the drive sweep) refine and polish again: this many rounds in all, each
 # from the previous round's polished weights, with the same budgets.
-ROUNDS = {"tube_48k": 3, "transistor_48k": 7, "transformer_48k": 4,
+ROUNDS = {"tube_48k": 3, "transistor_48k": 8, "transformer_48k": 4,
           "transistor_88k2": 2, "transistor_96k": 2, "transformer_192k": 3,
           "transformer_88k2": 3, "transformer_96k": 2, "transistor_44k1": 4,
           "tube_44k1": 2}
