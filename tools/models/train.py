@@ -52,11 +52,19 @@ BATCH = 16
 ZERO_STATE_ITEMS = 2
 ONSET_ITEMS = 6
 OVERSHOOT_WEIGHT = 0.05
-ONSET_STAGE_ITEMS = 8
-ONSET_STAGE_OVERSHOOT = 0.5
 HARD_ONSET = 0.3
-HARD_ONSET_WEIGHT = 4
 WINDOWS_PER_BATCH = 6
+
+# The stages after the base stage, each continuing from the best weights so
+# far: (label, learning rate from and to, excerpts per batch that start from
+# the zero state, overshoot weight, and for the stages that start those
+# excerpts at onsets, how many times a loud onset counts; None for the
+# refining stage, which starts them in silence gaps).
+STAGES = {
+    "refine": ("refining", 1.5e-3, 1e-4, ZERO_STATE_ITEMS, 0.0, None),
+    "polish": ("polishing", 4e-4, 5e-5, ONSET_ITEMS, OVERSHOOT_WEIGHT, 1),
+    "onset": ("onset stage", 4e-4, 5e-5, 8, 0.5, 4),
+}
 
 # Per rate group: window length, warm-up length, updates between validations.
 RATE_SETTINGS = {
@@ -264,30 +272,22 @@ def _begin_stage(label, key, start, ckpt, model, opt, data, refine, fs, log):
         % (ckpt["name"], label, start, ckpt["best_score"], ckpt["best_esr"]))
 
 
-def train(name, batches, parent=None, deadline=None, log=print, refine_start=None, polish_start=None,
-          onset_start=None):
+def train(name, batches, parent=None, deadline=None, log=print, stage=None, start=None):
     """Train model `name` until `batches` batches are done (or the deadline).
 
     Returns the checkpoint dict. A warm start copies the best weights of
-    `parent` (a model of the same type at a neighbouring rate). With
-    `refine_start` set, batches from that count on belong to the refining
-    stage, which begins from the base stage's best weights; with
-    `polish_start` set, batches from that count on belong to the polishing
-    stage, which begins from the refining stage's best weights; with
-    `onset_start` set, batches from that count on belong to the onset stage,
-    which begins from the best weights so far. A stage that
-    starts at another count than the checkpoint's stage of that kind is a new
-    round of it, beginning from the best weights so far.
+    `parent` (a model of the same type at a neighbouring rate). With `stage`
+    set (a key of STAGES), batches from count `start` on belong to that
+    stage, which begins from the best weights so far; without it they belong
+    to the base stage. A stage that starts at another count than the
+    checkpoint's stage of that kind is a new round of it.
     """
     torch.set_num_threads(1)
     drive_type, group = parse_name(name)
     fs, _ = group_rate(group)
     window, warmup, eval_every = RATE_SETTINGS[group]
     data = dataset(drive_type, group)
-    polish = polish_start is not None
-    onset = onset_start is not None
-    from_onsets = polish or onset
-    refine = refine_dataset(drive_type, group) if refine_start is not None or from_onsets else None
+    refine = refine_dataset(drive_type, group) if stage is not None else None
     source = refine if refine is not None else data
     x_all = torch.from_numpy(source["x"])
     y_all = torch.from_numpy(source["y"])
@@ -314,32 +314,24 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
         log("%s: start, val ESR %.4f" % (name, best))
     elif ckpt["batches"] >= batches:
         return ckpt
-    elif onset and ckpt.get("onset_start") != onset_start:
-        _begin_stage("onset stage", "onset_start", onset_start, ckpt, model, opt, data, refine, fs, log)
-    elif polish and ckpt.get("polish_start") != polish_start:
-        _begin_stage("polishing", "polish_start", polish_start, ckpt, model, opt, data, refine, fs, log)
-    elif refine is not None and not from_onsets and ckpt.get("refine_start") != refine_start:
-        _begin_stage("refining", "refine_start", refine_start, ckpt, model, opt, data, refine, fs, log)
+    elif stage is not None and ckpt.get(stage + "_start") != start:
+        _begin_stage(STAGES[stage][0], stage + "_start", start, ckpt, model, opt, data, refine, fs, log)
     else:
         model.load_state_dict(ckpt["model"])
         opt.load_state_dict(ckpt["optimizer"])
         lr_start = ckpt["lr_start"]
         log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
-    if from_onsets:
-        lr_start, lr_end = 4e-4, 5e-5
-        first = onset_start if onset else polish_start
-    elif refine is not None:
-        lr_start, lr_end = 1.5e-3, 1e-4
-        first = refine_start
+    zero_items, overshoot, hard_weight = ZERO_STATE_ITEMS, 0.0, None
+    if stage is not None:
+        _, lr_start, lr_end, zero_items, overshoot, hard_weight = STAGES[stage]
+        first = start
+    from_onsets = hard_weight is not None
 
     span = warmup + WINDOWS_PER_BATCH * window
     if from_onsets:
-        onset_at = _onset_choices(source["x"], gaps, warmup, window, span,
-                                  HARD_ONSET_WEIGHT if onset else 1)
+        onset_at = _onset_choices(source["x"], gaps, warmup, window, span, hard_weight)
     else:
         usable_gaps = gaps[gaps >= warmup]
-    zero_items = ONSET_STAGE_ITEMS if onset else ONSET_ITEMS if polish else ZERO_STATE_ITEMS
-    overshoot = ONSET_STAGE_OVERSHOOT if onset else OVERSHOOT_WEIGHT if polish else 0.0
     t_last = time.time()
     while ckpt["batches"] < batches:
         if deadline is not None and time.time() > deadline:
@@ -353,7 +345,7 @@ def train(name, batches, parent=None, deadline=None, log=print, refine_start=Non
             lead = rng.integers(1, window // 2, zero_items)
             starts[:zero_items] = rng.choice(onset_at, zero_items) - lead - warmup
         else:
-            starts[:ZERO_STATE_ITEMS] = rng.choice(usable_gaps, ZERO_STATE_ITEMS) - warmup
+            starts[:zero_items] = rng.choice(usable_gaps, zero_items) - warmup
         idx = torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
         xb, yb = x_all[idx], y_all[idx]
         lr = lr_start * (lr_end / lr_start) ** ((b - first) / max(batches - first, 1))

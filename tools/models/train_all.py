@@ -76,16 +76,16 @@ def base_end(name):
 
 def refine_steps(name, scale=1.0):
     """The refining, polishing and onset steps of model `name`, as
-    (budget, refine_start, polish_start, onset_start): one refining and one
-    polishing step per round, then the onset step if the model has one."""
+    (budget, stage, start): one refining and one polishing step per round,
+    then the onset step if the model has one."""
     group = name.split("_")[1]
     steps, start = [], base_end(name)
     for _ in range(ROUNDS.get(name, 1)):
         refine_end = start + int(REFINE[group] * scale)
-        steps += [(refine_end, start, None, None), (refine_end + POLISH[group], None, refine_end, None)]
+        steps += [(refine_end, "refine", start), (refine_end + POLISH[group], "polish", refine_end)]
         start = refine_end + POLISH[group]
     if name in ONSET:
-        steps.append((start + ONSET[name], None, None, start))
+        steps.append((start + ONSET[name], "onset", start))
     return tuple(steps)
 
 
@@ -95,14 +95,13 @@ def scheduled_batches(name, scale=1.0):
 
 
 def _job(name, steps, parent, deadline):
-    """Train `name` through steps of (budget, refine_start, polish_start,
-    onset_start) in turn."""
+    """Train `name` through steps of (budget, stage, start) in turn; the
+    stage None is the base stage."""
     import export
     import train
-    for budget, refine_start, polish_start, onset_start in steps:
+    for budget, stage, start in steps:
         ckpt = train.train(name, budget, parent=parent, deadline=deadline, log=_log,
-                           refine_start=refine_start, polish_start=polish_start,
-                           onset_start=onset_start)
+                           stage=stage, start=start)
         if ckpt["batches"] < budget:
             break
     done = ckpt["batches"] >= steps[-1][0]
@@ -171,8 +170,8 @@ def main():
         t, g = name.split("_")
         return "%s_%s" % (t, PARENT_GROUP[g]) if g in PARENT_GROUP else None
 
-    base = [(n, ((BUDGET[n.split("_")[1]], None, None, None),)) for n in names]
-    extended = [(n, tuple((b, None, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
+    base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
+    extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
     # Refining, polishing and the onset stage, the longest trainings first.
     refine = [(n, refine_steps(n, args.scale)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
