@@ -27,12 +27,22 @@ loud sample four times as likely as the rest) and ten times the overshoot
 term. From the zero state the first output sample is a fixed function of the
 first input sample; the stage teaches that function to saturate like the
 circuit's, where the network otherwise applies its quiet-signal gain.
+
+Models whose level over the drive sweep still strays from the circuit's end
+with a level stage: the onset stage's batches, plus a term in the loss for
+each excerpt's output energy against the circuit's (an ESR loss lets the
+level sink where the network cannot follow fine detail), and a score that
+also counts the sweep's level differences beyond a tenth of a dB. It starts
+from the weights as exported (silence offset removed) with a fresh
+optimiser, since the moments gathered under the earlier losses do not fit
+the new one; the stage then depends on the exported document alone.
 """
 
 import hashlib
 import json
 import os
 import time
+from collections import namedtuple
 
 import numpy as np
 import torch
@@ -55,15 +65,32 @@ OVERSHOOT_WEIGHT = 0.05
 HARD_ONSET = 0.3
 WINDOWS_PER_BATCH = 6
 
-# The stages after the base stage, each continuing from the best weights so
-# far: (label, learning rate from and to, excerpts per batch that start from
-# the zero state, overshoot weight, and for the stages that start those
-# excerpts at onsets, how many times a loud onset counts; None for the
-# refining stage, which starts them in silence gaps).
+# Level stage: weight of the energy term in the loss; in the score, weight per
+# dB of the sweep's level difference beyond the tolerance, and per dB of an
+# impulse's tail above the limit.
+LEVEL_WEIGHT = 1.0
+LEVEL_SCORE = 0.05
+LEVEL_TOLERANCE_DB = 0.1
+TAIL_SCORE = 0.01
+TAIL_LIMIT_DB = -80.0
+
+
+class Stage(namedtuple("Stage", "label lr_start lr_end zero_items overshoot hard_weight "
+                                "level from_export")):
+    """A stage after the base stage, continuing from the best weights so far:
+    learning rate from and to, excerpts per batch that start from the zero
+    state, overshoot weight, and for the stages that start those excerpts at
+    onsets, how many times a loud onset counts (None for the refining stage,
+    which starts them in silence gaps); the energy term's weight (0: none,
+    and the score leaves the sweep's level out) and whether the stage starts
+    from the weights as exported, with a fresh optimiser."""
+
+
 STAGES = {
-    "refine": ("refining", 1.5e-3, 1e-4, ZERO_STATE_ITEMS, 0.0, None),
-    "polish": ("polishing", 4e-4, 5e-5, ONSET_ITEMS, OVERSHOOT_WEIGHT, 1),
-    "onset": ("onset stage", 4e-4, 5e-5, 8, 0.5, 4),
+    "refine": Stage("refining", 1.5e-3, 1e-4, ZERO_STATE_ITEMS, 0.0, None, 0.0, False),
+    "polish": Stage("polishing", 4e-4, 5e-5, ONSET_ITEMS, OVERSHOOT_WEIGHT, 1, 0.0, False),
+    "onset": Stage("onset stage", 4e-4, 5e-5, 8, 0.5, 4, 0.0, False),
+    "level": Stage("level stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True),
 }
 
 # Per rate group: window length, warm-up length, updates between validations.
@@ -178,10 +205,12 @@ def _make_refine_dataset(drive_type, group):
             "stress_y": np.stack([circuit(s) for s in stress_x]).astype(np.float32)}
 
 
-def refine_score(model, data, refine, fs):
+def refine_score(model, data, refine, fs, with_level=False):
     """Held-out ESR + mean ESR over the drive sweep + half the mean
     full-scale ESR + a penalty for full-scale peaks more than 1.25x the
-    circuit's."""
+    circuit's; `with_level` adds one for the sweep's level differences and
+    one for an impulse whose tail does not die away (the energy term can buy
+    level with a slow decay)."""
     skip = fs // 20
     with torch.no_grad():
         sweep, _ = model(torch.from_numpy(refine["sweep_x"]))
@@ -196,6 +225,20 @@ def refine_score(model, data, refine, fs):
     # after a reset is where an overshoot shows most.
     peaks = np.max(np.abs(stress), axis=1) / np.max(np.abs(stress_ref), axis=1)
     penalty = 0.05 * np.sum(np.maximum(peaks - 1.25, 0.0))
+    if with_level:
+        diff = [10.0 * np.log10(np.sum(a[skip:] ** 2) / np.sum(b[skip:] ** 2))
+                for a, b in zip(sweep, sweep_ref)]
+        penalty += LEVEL_SCORE * np.sum(np.maximum(np.abs(diff) - LEVEL_TOLERANCE_DB, 0.0))
+        # A full-scale impulse, then the peak over the last 0.1 s of 0.4 s,
+        # against the output on silence (the offset that the export removes).
+        impulse = np.zeros((2, fs // 2), dtype=np.float32)
+        impulse[0, fs // 10] = 1.0
+        with torch.no_grad():
+            out, _ = model(torch.from_numpy(impulse))
+        out = out.numpy().astype(np.float64)
+        tail = np.max(np.abs(out[0, -fs // 10:] - out[1, -fs // 10:]))
+        tail_db = 20.0 * np.log10(max(tail, 1e-12))
+        penalty += TAIL_SCORE * max(tail_db - TAIL_LIMIT_DB, 0.0)
     return validate(model, data) + sweep_esr + 0.5 * stress_esr + penalty
 
 
@@ -209,10 +252,11 @@ def validate(model, data):
     return esr(out.numpy().astype(np.float64), data["val_y"].astype(np.float64))
 
 
-def _loss(out, target, pre, overshoot=0.0):
+def _loss(out, target, pre, overshoot=0.0, level=0.0):
     """Error-to-signal ratios per excerpt, so quiet material counts as much as
     loud; the energy floor (-50 dBFS) keeps silent excerpts from dividing by
-    zero while still punishing output on silence."""
+    zero while still punishing output on silence. `level` weighs the squared
+    log ratio of each excerpt's output energy to the circuit's."""
     err = out - target
     pe = err[:, 1:] - pre * err[:, :-1]
     pt = target[:, 1:] - pre * target[:, :-1]
@@ -223,7 +267,11 @@ def _loss(out, target, pre, overshoot=0.0):
     # Output beyond the circuit's magnitude (with a small margin), summed, so
     # that a spike of a single sample counts.
     over = (torch.relu(out.abs() - target.abs() - 0.05) ** 2).sum(1)
-    return (esr_pre + 0.5 * esr_plain + dc + overshoot * over).mean()
+    loss = esr_pre + 0.5 * esr_plain + dc + overshoot * over
+    if level:
+        ratio = torch.log(((out ** 2).sum(1) + floor) / ((target ** 2).sum(1) + floor))
+        loss = loss + level * ratio ** 2
+    return loss.mean()
 
 
 def checkpoint_path(name):
@@ -259,17 +307,22 @@ def _onset_choices(x, gaps, warmup, window, span, hard_weight=1):
     return np.concatenate([at] + [hard] * (hard_weight - 1))
 
 
-def _begin_stage(label, key, start, ckpt, model, opt, data, refine, fs, log):
+def _begin_stage(stage, key, start, ckpt, model, opt, data, refine, fs, log):
     """Start a stage that continues from the previous stage's best weights."""
     if ckpt["batches"] != start:
         raise RuntimeError("%s: the stage before %s ended at batch %d, not %d"
-                           % (ckpt["name"], label, ckpt["batches"], start))
+                           % (ckpt["name"], stage.label, ckpt["batches"], start))
     model.load_state_dict(ckpt["best_state"])
-    opt.load_state_dict(ckpt["optimizer"])
+    if stage.from_export:
+        weights, _ = network.remove_silence_offset(network.weights_from_module(model))
+        with torch.no_grad():
+            model.lin.bias.copy_(torch.from_numpy(weights["lin.bias"]))
+    else:
+        opt.load_state_dict(ckpt["optimizer"])
     ckpt[key] = start
-    ckpt["best_score"] = refine_score(model, data, refine, fs)
+    ckpt["best_score"] = refine_score(model, data, refine, fs, stage.level > 0)
     log("%s: %s from batch %d, score %.4f, val ESR %.4f"
-        % (ckpt["name"], label, start, ckpt["best_score"], ckpt["best_esr"]))
+        % (ckpt["name"], stage.label, start, ckpt["best_score"], ckpt["best_esr"]))
 
 
 def train(name, batches, parent=None, deadline=None, log=print, stage=None, start=None):
@@ -315,15 +368,15 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
     elif ckpt["batches"] >= batches:
         return ckpt
     elif stage is not None and ckpt.get(stage + "_start") != start:
-        _begin_stage(STAGES[stage][0], stage + "_start", start, ckpt, model, opt, data, refine, fs, log)
+        _begin_stage(STAGES[stage], stage + "_start", start, ckpt, model, opt, data, refine, fs, log)
     else:
         model.load_state_dict(ckpt["model"])
         opt.load_state_dict(ckpt["optimizer"])
         lr_start = ckpt["lr_start"]
         log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
-    zero_items, overshoot, hard_weight = ZERO_STATE_ITEMS, 0.0, None
+    zero_items, overshoot, hard_weight, level = ZERO_STATE_ITEMS, 0.0, None, 0.0
     if stage is not None:
-        _, lr_start, lr_end, zero_items, overshoot, hard_weight = STAGES[stage]
+        _, lr_start, lr_end, zero_items, overshoot, hard_weight, level, _ = STAGES[stage]
         first = start
     from_onsets = hard_weight is not None
 
@@ -359,7 +412,7 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
         for w in range(WINDOWS_PER_BATCH):
             sl = slice(warmup + w * window, warmup + (w + 1) * window)
             out, state = model(xb[:, sl], state)
-            loss = _loss(out, yb[:, sl], pre, overshoot)
+            loss = _loss(out, yb[:, sl], pre, overshoot, level)
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -374,7 +427,7 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
             if refine is None:
                 better = v < ckpt["best_esr"]
             else:
-                score = refine_score(model, data, refine, fs)
+                score = refine_score(model, data, refine, fs, level > 0)
                 better = score < ckpt["best_score"]
                 if better:
                     ckpt["best_score"] = score

@@ -63,6 +63,14 @@ ROUNDS = {"tube_48k": 3, "transistor_48k": 8, "transformer_48k": 4,
 # overshoot term.
 ONSET = {"tube_44k1": 800, "tape_48k": 800, "transistor_44k1": 800, "tube_88k2": 800}
 
+# Models whose level over the drive sweep strays from the circuit's finish
+# with level stages of these many batches, one after the other, each from the
+# previous one's best weights: the onset stage's batches with an energy term
+# in the loss and the sweep's level in the score.
+LEVEL = {"tape_44k1": (800,) * 4, "transistor_44k1": (800,) * 3, "tape_48k": (800,),
+         "tape_88k2": (800,) * 2, "transistor_88k2": (800,) * 4, "tube_96k": (800,),
+         "tape_96k": (800,), "transistor_96k": (800,) * 4, "tape_192k": (800,) * 2}
+
 
 def _log(msg):
     stamp = datetime.datetime.utcnow().strftime("%H:%M:%S")
@@ -75,9 +83,9 @@ def base_end(name):
 
 
 def refine_steps(name, scale=1.0):
-    """The refining, polishing and onset steps of model `name`, as
+    """The refining, polishing, onset and level steps of model `name`, as
     (budget, stage, start): one refining and one polishing step per round,
-    then the onset step if the model has one."""
+    then the onset and level steps if the model has them."""
     group = name.split("_")[1]
     steps, start = [], base_end(name)
     for _ in range(ROUNDS.get(name, 1)):
@@ -86,6 +94,10 @@ def refine_steps(name, scale=1.0):
         start = refine_end + POLISH[group]
     if name in ONSET:
         steps.append((start + ONSET[name], "onset", start))
+        start += ONSET[name]
+    for budget in LEVEL.get(name, ()):
+        steps.append((start + budget, "level", start))
+        start += budget
     return tuple(steps)
 
 
@@ -172,13 +184,13 @@ def main():
 
     base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
     extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
-    # Refining, polishing and the onset stage, the longest trainings first.
+    # Refining, polishing, the onset and level stages, the longest trainings first.
     refine = [(n, refine_steps(n, args.scale)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
     complete = _run_stage("base", base, args.jobs, parent_of, deadline)
     complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None, deadline)
     if complete:
-        _run_stage("refine, polish, onsets", refine, args.jobs, lambda n: None, deadline)
+        _run_stage("refine, polish, onsets, levels", refine, args.jobs, lambda n: None, deadline)
 
     if not args.no_report:
         import fixtures
