@@ -32,7 +32,8 @@ Models whose level over the drive sweep still strays from the circuit's end
 with a level stage: the onset stage's batches, plus a term in the loss for
 each excerpt's output energy against the circuit's (an ESR loss lets the
 level sink where the network cannot follow fine detail), and a score that
-also counts the sweep's level differences beyond a tenth of a dB. It starts
+also counts the sweep's level differences beyond a tenth of a dB and an
+impulse whose tail has not died away. It starts
 from the weights as exported (silence offset removed) with a fresh
 optimiser, since the moments gathered under the earlier losses do not fit
 the new one; the stage then depends on the exported document alone.
