@@ -75,10 +75,7 @@ def measure(name):
         r["stress"][label] = (_esr(y[skip:], ref[skip:]), float(np.max(np.abs(y))),
                               float(np.max(np.abs(ref))))
 
-    imp = np.zeros(fs // 2)
-    imp[fs // 10] = 1.0
-    y = _run(model, imp)[0]
-    r["impulse_tail_db"] = _db(np.max(np.abs(y[-fs // 10:])))
+    r["impulse_tail_db"] = train.impulse_tail_db(model, fs)
 
     # Level over the drive sweep: pink noise at -18 dBFS RMS, drive gain,
     # network, make-up, then the plug-in's fixed 7 Hz high-pass and 20 kHz

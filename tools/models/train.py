@@ -230,17 +230,21 @@ def refine_score(model, data, refine, fs, with_level=False):
         diff = [10.0 * np.log10(np.sum(a[skip:] ** 2) / np.sum(b[skip:] ** 2))
                 for a, b in zip(sweep, sweep_ref)]
         penalty += LEVEL_SCORE * np.sum(np.maximum(np.abs(diff) - LEVEL_TOLERANCE_DB, 0.0))
-        # A full-scale impulse, then the peak over the last 0.1 s of 0.4 s,
-        # against the output on silence (the offset that the export removes).
-        impulse = np.zeros((2, fs // 2), dtype=np.float32)
-        impulse[0, fs // 10] = 1.0
-        with torch.no_grad():
-            out, _ = model(torch.from_numpy(impulse))
-        out = out.numpy().astype(np.float64)
-        tail = np.max(np.abs(out[0, -fs // 10:] - out[1, -fs // 10:]))
-        tail_db = 20.0 * np.log10(max(tail, 1e-12))
-        penalty += TAIL_SCORE * max(tail_db - TAIL_LIMIT_DB, 0.0)
+        penalty += TAIL_SCORE * max(impulse_tail_db(model, fs) - TAIL_LIMIT_DB, 0.0)
     return validate(model, data) + sweep_esr + 0.5 * stress_esr + penalty
+
+
+def impulse_tail_db(model, fs):
+    """Peak output (dBFS) over the last 0.1 s of 0.4 s after a full-scale
+    impulse, against the output on silence (the offset that the export
+    removes)."""
+    impulse = np.zeros((2, fs // 2), dtype=np.float32)
+    impulse[0, fs // 10] = 1.0
+    with torch.no_grad():
+        out, _ = model(torch.from_numpy(impulse))
+    out = out.numpy().astype(np.float64)
+    tail = np.max(np.abs(out[0, -fs // 10:] - out[1, -fs // 10:]))
+    return 20.0 * np.log10(max(tail, 1e-12))
 
 
 def esr(y, t):
@@ -377,8 +381,9 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
         log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
     zero_items, overshoot, hard_weight, level = ZERO_STATE_ITEMS, 0.0, None, 0.0
     if stage is not None:
-        _, lr_start, lr_end, zero_items, overshoot, hard_weight, level, _ = STAGES[stage]
-        first = start
+        s = STAGES[stage]
+        lr_start, lr_end, first = s.lr_start, s.lr_end, start
+        zero_items, overshoot, hard_weight, level = s.zero_items, s.overshoot, s.hard_weight, s.level
     from_onsets = hard_weight is not None
 
     span = warmup + WINDOWS_PER_BATCH * window
