@@ -37,6 +37,14 @@ impulse whose tail has not died away. It starts
 from the weights as exported (silence offset removed) with a fresh
 optimiser, since the moments gathered under the earlier losses do not fit
 the new one; the stage then depends on the exported document alone.
+
+Models whose freshly reset network still answers a loud start with far more
+than the circuit gives end with a reset stage: a level stage plus a term for
+the network's first millisecond after steps of several heights into the zero
+state, against the circuit's. The plug-in clears the state on every reset, so
+the host's first block after it meets exactly that state; the onset stage's
+excerpts reach an onset only after some samples of silence, which move the
+state away from zero.
 """
 
 import hashlib
@@ -75,23 +83,32 @@ LEVEL_TOLERANCE_DB = 0.1
 TAIL_SCORE = 0.01
 TAIL_LIMIT_DB = -80.0
 
+# Reset stage: steps of these heights into the freshly reset network, the
+# length of their answer that is compared with the circuit's (seconds), and
+# the weight of that comparison in the loss.
+RESET_HEIGHTS = np.linspace(-1.0, 1.0, 17)
+RESET_SECONDS = 0.001
+RESET_WEIGHT = 0.1
+
 
 class Stage(namedtuple("Stage", "label lr_start lr_end zero_items overshoot hard_weight "
-                                "level from_export")):
+                                "level from_export reset_steps")):
     """A stage after the base stage, continuing from the best weights so far:
     learning rate from and to, excerpts per batch that start from the zero
     state, overshoot weight, and for the stages that start those excerpts at
     onsets, how many times a loud onset counts (None for the refining stage,
     which starts them in silence gaps); the energy term's weight (0: none,
-    and the score leaves the sweep's level out) and whether the stage starts
-    from the weights as exported, with a fresh optimiser."""
+    and the score leaves the sweep's level out), whether the stage starts
+    from the weights as exported, with a fresh optimiser, and the weight of
+    the term for steps from the zero state (0: none)."""
 
 
 STAGES = {
-    "refine": Stage("refining", 1.5e-3, 1e-4, ZERO_STATE_ITEMS, 0.0, None, 0.0, False),
-    "polish": Stage("polishing", 4e-4, 5e-5, ONSET_ITEMS, OVERSHOOT_WEIGHT, 1, 0.0, False),
-    "onset": Stage("onset stage", 4e-4, 5e-5, 8, 0.5, 4, 0.0, False),
-    "level": Stage("level stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True),
+    "refine": Stage("refining", 1.5e-3, 1e-4, ZERO_STATE_ITEMS, 0.0, None, 0.0, False, 0.0),
+    "polish": Stage("polishing", 4e-4, 5e-5, ONSET_ITEMS, OVERSHOOT_WEIGHT, 1, 0.0, False, 0.0),
+    "onset": Stage("onset stage", 4e-4, 5e-5, 8, 0.5, 4, 0.0, False, 0.0),
+    "level": Stage("level stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, 0.0),
+    "reset": Stage("reset stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, RESET_WEIGHT),
 }
 
 # Per rate group: window length, warm-up length, updates between validations.
@@ -204,6 +221,17 @@ def _make_refine_dataset(drive_type, group):
             "sweep_y": np.stack([circuit(s) for s in sweep_x]).astype(np.float32),
             "stress_x": stress_x.astype(np.float32),
             "stress_y": np.stack([circuit(s) for s in stress_x]).astype(np.float32)}
+
+
+def reset_steps(drive_type, group):
+    """Steps of each of RESET_HEIGHTS into the zero state, and the circuit's
+    answer over their first RESET_SECONDS (rendered longer, then cut)."""
+    circuit = _Rendering(drive_type, group)
+    n = int(round(circuit.fs * RESET_SECONDS))
+    x = np.repeat(RESET_HEIGHTS[:, None], 20 * n, axis=1)
+    y = np.stack([circuit(s) for s in x])[:, :n]
+    return (torch.from_numpy(x[:, :n].astype(np.float32)),
+            torch.from_numpy(y.astype(np.float32)))
 
 
 def refine_score(model, data, refine, fs, with_level=False):
@@ -379,11 +407,14 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
         opt.load_state_dict(ckpt["optimizer"])
         lr_start = ckpt["lr_start"]
         log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
-    zero_items, overshoot, hard_weight, level = ZERO_STATE_ITEMS, 0.0, None, 0.0
+    zero_items, overshoot, hard_weight, level, reset = ZERO_STATE_ITEMS, 0.0, None, 0.0, 0.0
     if stage is not None:
         s = STAGES[stage]
         lr_start, lr_end, first = s.lr_start, s.lr_end, start
         zero_items, overshoot, hard_weight, level = s.zero_items, s.overshoot, s.hard_weight, s.level
+        reset = s.reset_steps
+    if reset:
+        steps_x, steps_y = reset_steps(drive_type, group)
     from_onsets = hard_weight is not None
 
     span = warmup + WINDOWS_PER_BATCH * window
@@ -419,6 +450,11 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
             sl = slice(warmup + w * window, warmup + (w + 1) * window)
             out, state = model(xb[:, sl], state)
             loss = _loss(out, yb[:, sl], pre, overshoot, level)
+            if reset:
+                # Summed over the samples, like the overshoot term, so that
+                # the first sample's jump counts in full.
+                steps_out, _ = model(steps_x)
+                loss = loss + reset * ((steps_out - steps_y) ** 2).sum(1).mean()
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)

@@ -71,6 +71,12 @@ LEVEL = {"tape_44k1": (800,) * 4, "transistor_44k1": (800,) * 3, "tape_48k": (80
          "tape_88k2": (800,) * 3, "transistor_88k2": (800,) * 5, "tube_96k": (800,),
          "tape_96k": (800,) * 2, "transistor_96k": (800,) * 4, "tape_192k": (800,) * 3}
 
+# Models whose network, freshly reset, still meets a loud start with far more
+# than the circuit's output finish with reset stages of these many batches:
+# level stages with a term in the loss for the network's answer to steps from
+# the zero state against the circuit's.
+RESET = {}
+
 
 def _log(msg):
     stamp = datetime.datetime.utcnow().strftime("%H:%M:%S")
@@ -83,9 +89,9 @@ def base_end(name):
 
 
 def refine_steps(name, scale=1.0):
-    """The refining, polishing, onset and level steps of model `name`, as
-    (budget, stage, start): one refining and one polishing step per round,
-    then the onset and level steps if the model has them."""
+    """The refining, polishing, onset, level and reset steps of model `name`,
+    as (budget, stage, start): one refining and one polishing step per round,
+    then the onset, level and reset steps if the model has them."""
     group = name.split("_")[1]
     steps, start = [], base_end(name)
     for _ in range(ROUNDS.get(name, 1)):
@@ -97,6 +103,9 @@ def refine_steps(name, scale=1.0):
         start += ONSET[name]
     for budget in LEVEL.get(name, ()):
         steps.append((start + budget, "level", start))
+        start += budget
+    for budget in RESET.get(name, ()):
+        steps.append((start + budget, "reset", start))
         start += budget
     return tuple(steps)
 
