@@ -68,14 +68,14 @@ ONSET = {"tube_44k1": 800, "tape_48k": 800, "transistor_44k1": 800, "tube_88k2":
 # previous one's best weights: the onset stage's batches with an energy term
 # in the loss and the sweep's level in the score.
 LEVEL = {"tape_44k1": (800,) * 4, "transistor_44k1": (800,) * 3, "tape_48k": (800,),
-         "tape_88k2": (800,) * 3, "transistor_88k2": (800,) * 7, "tube_96k": (800,),
+         "tape_88k2": (800,) * 3, "transistor_88k2": (800,) * 8, "tube_96k": (800,),
          "tape_96k": (800,) * 2, "transistor_96k": (800,) * 4, "tape_192k": (800,) * 3}
 
 # Models whose network, freshly reset, still meets a loud start with far more
 # than the circuit's output finish with reset stages of these many batches:
 # level stages with a term in the loss for the network's answer to steps from
 # the zero state against the circuit's.
-RESET = {"tape_88k2": (800,) * 2, "tape_96k": (800,) * 2, "tape_192k": (800,)}
+RESET = {"tape_88k2": (800,) * 3, "tape_96k": (800,) * 3, "tape_192k": (800,)}
 
 
 def _log(msg):
