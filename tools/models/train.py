@@ -92,17 +92,19 @@ RESET_WEIGHT = 0.1
 
 
 class Stage(namedtuple("Stage", "label lr_start lr_end zero_items overshoot hard_weight "
-                                "level from_export reset_steps")):
-    """A stage after the base stage, continuing from the best weights so far:
-    learning rate from and to, excerpts per batch that start from the zero
-    state, overshoot weight, and for the stages that start those excerpts at
-    onsets, how many times a loud onset counts (None for the refining stage,
-    which starts them in silence gaps); the energy term's weight (0: none,
+                                "level from_export reset_weight")):
+    """The settings of a stage: learning rate from and to, excerpts per batch
+    that start from the zero state, overshoot weight, and for the stages that
+    start those excerpts at onsets, how many times a loud onset counts (None
+    for the stages that start them in silence gaps); the energy term's weight (0: none,
     and the score leaves the sweep's level out), whether the stage starts
     from the weights as exported, with a fresh optimiser, and the weight of
-    the term for steps from the zero state (0: none)."""
+    the term for steps from the zero state (0: none). The stages after the
+    base stage continue from the best weights so far."""
 
 
+# A warm start (from a parent model) begins the base stage at 2e-3.
+BASE = Stage("base stage", 5e-3, 2e-4, ZERO_STATE_ITEMS, 0.0, None, 0.0, False, 0.0)
 STAGES = {
     "refine": Stage("refining", 1.5e-3, 1e-4, ZERO_STATE_ITEMS, 0.0, None, 0.0, False, 0.0),
     "polish": Stage("polishing", 4e-4, 5e-5, ONSET_ITEMS, OVERSHOOT_WEIGHT, 1, 0.0, False, 0.0),
@@ -384,7 +386,8 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
     torch.manual_seed(SEED + 17 * drive_type + 3 * group_index)
 
     model = network.DriveNetwork()
-    lr_start, lr_end = 5e-3, 2e-4
+    settings = BASE if stage is None else STAGES[stage]
+    lr_start, lr_end = BASE.lr_start, BASE.lr_end
     first = 0
     ckpt = load_checkpoint(name)
     if ckpt is None and parent is not None:
@@ -401,25 +404,23 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
     elif ckpt["batches"] >= batches:
         return ckpt
     elif stage is not None and ckpt.get(stage + "_start") != start:
-        _begin_stage(STAGES[stage], stage + "_start", start, ckpt, model, opt, data, refine, fs, log)
+        _begin_stage(settings, stage + "_start", start, ckpt, model, opt, data, refine, fs, log)
     else:
         model.load_state_dict(ckpt["model"])
         opt.load_state_dict(ckpt["optimizer"])
         lr_start = ckpt["lr_start"]
         log("%s: resume at batch %d, best val ESR %.4f" % (name, ckpt["batches"], ckpt["best_esr"]))
-    zero_items, overshoot, hard_weight, level, reset = ZERO_STATE_ITEMS, 0.0, None, 0.0, 0.0
     if stage is not None:
-        s = STAGES[stage]
-        lr_start, lr_end, first = s.lr_start, s.lr_end, start
-        zero_items, overshoot, hard_weight, level = s.zero_items, s.overshoot, s.hard_weight, s.level
-        reset = s.reset_steps
-    if reset:
+        lr_start, lr_end, first = settings.lr_start, settings.lr_end, start
+    if settings.reset_weight:
         steps_x, steps_y = reset_steps(drive_type, group)
-    from_onsets = hard_weight is not None
+    zero_items = settings.zero_items
+    from_onsets = settings.hard_weight is not None
 
     span = warmup + WINDOWS_PER_BATCH * window
     if from_onsets:
-        onset_at = _onset_choices(source["x"], gaps, warmup, window, span, hard_weight)
+        onset_at = _onset_choices(source["x"], gaps, warmup, window, span,
+                                  settings.hard_weight)
     else:
         usable_gaps = gaps[gaps >= warmup]
     t_last = time.time()
@@ -449,12 +450,12 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
         for w in range(WINDOWS_PER_BATCH):
             sl = slice(warmup + w * window, warmup + (w + 1) * window)
             out, state = model(xb[:, sl], state)
-            loss = _loss(out, yb[:, sl], pre, overshoot, level)
-            if reset:
+            loss = _loss(out, yb[:, sl], pre, settings.overshoot, settings.level)
+            if settings.reset_weight:
                 # Summed over the samples, like the overshoot term, so that
                 # the first sample's jump counts in full.
                 steps_out, _ = model(steps_x)
-                loss = loss + reset * ((steps_out - steps_y) ** 2).sum(1).mean()
+                loss = loss + settings.reset_weight * ((steps_out - steps_y) ** 2).sum(1).mean()
             opt.zero_grad()
             loss.backward()
             torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -469,7 +470,7 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
             if refine is None:
                 better = v < ckpt["best_esr"]
             else:
-                score = refine_score(model, data, refine, fs, level > 0)
+                score = refine_score(model, data, refine, fs, settings.level > 0)
                 better = score < ckpt["best_score"]
                 if better:
                     ckpt["best_score"] = score

@@ -101,12 +101,10 @@ def refine_steps(name, scale=1.0):
     if name in ONSET:
         steps.append((start + ONSET[name], "onset", start))
         start += ONSET[name]
-    for budget in LEVEL.get(name, ()):
-        steps.append((start + budget, "level", start))
-        start += budget
-    for budget in RESET.get(name, ()):
-        steps.append((start + budget, "reset", start))
-        start += budget
+    for stage, table in (("level", LEVEL), ("reset", RESET)):
+        for budget in table.get(name, ()):
+            steps.append((start + budget, stage, start))
+            start += budget
     return tuple(steps)
 
 
@@ -193,13 +191,14 @@ def main():
 
     base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
     extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
-    # Refining, polishing, the onset and level stages, the longest trainings first.
+    # Refining, polishing, the onset, level and reset stages, the longest
+    # trainings first.
     refine = [(n, refine_steps(n, args.scale)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
     complete = _run_stage("base", base, args.jobs, parent_of, deadline)
     complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None, deadline)
     if complete:
-        _run_stage("refine, polish, onsets, levels", refine, args.jobs, lambda n: None, deadline)
+        _run_stage("refine, polish, onsets, levels, resets", refine, args.jobs, lambda n: None, deadline)
 
     if not args.no_report:
         import fixtures
