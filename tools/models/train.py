@@ -38,6 +38,13 @@ from the weights as exported (silence offset removed) with a fresh
 optimiser, since the moments gathered under the earlier losses do not fit
 the new one; the stage then depends on the exported document alone.
 
+Models still short of their held-out ESR after their rounds end with a
+refreshing stage: the refining stage's batches again, from the weights as
+exported with a fresh optimiser, its learning rate falling from 1e-3, with
+the level stage's energy term and score. Where a further round, continuing
+with the optimiser's old moments, found no better weights, a fresh start of
+the optimiser from the same weights can.
+
 Models whose freshly reset network still answers a loud start with far more
 than the circuit gives end with a reset stage: a level stage plus a term for
 the network's first millisecond after steps of several heights into the zero
@@ -109,6 +116,8 @@ STAGES = {
     "refine": Stage("refining", 1.5e-3, 1e-4, ZERO_STATE_ITEMS, 0.0, None, 0.0, False, 0.0),
     "polish": Stage("polishing", 4e-4, 5e-5, ONSET_ITEMS, OVERSHOOT_WEIGHT, 1, 0.0, False, 0.0),
     "onset": Stage("onset stage", 4e-4, 5e-5, 8, 0.5, 4, 0.0, False, 0.0),
+    "refresh": Stage("refreshing stage", 1e-3, 5e-5, ZERO_STATE_ITEMS, 0.0, None,
+                     LEVEL_WEIGHT, True, 0.0),
     "level": Stage("level stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, 0.0),
     "reset": Stage("reset stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, RESET_WEIGHT),
 }

@@ -63,6 +63,12 @@ ROUNDS = {"tube_48k": 3, "transistor_48k": 8, "transformer_48k": 4,
 # overshoot term.
 ONSET = {"tube_44k1": 800, "tape_48k": 800, "transistor_44k1": 800, "tube_88k2": 800}
 
+# Models still short of their held-out ESR after their rounds finish with
+# refreshing stages of these many batches: the refining stage's batches from
+# the exported weights with a fresh optimiser and the level stage's energy
+# term.
+REFRESH = {"tube_48k": (2000,)}
+
 # Models whose level over the drive sweep strays from the circuit's finish
 # with level stages of these many batches, one after the other, each from the
 # previous one's best weights: the onset stage's batches with an energy term
@@ -89,9 +95,10 @@ def base_end(name):
 
 
 def refine_steps(name, scale=1.0):
-    """The refining, polishing, onset, level and reset steps of model `name`,
-    as (budget, stage, start): one refining and one polishing step per round,
-    then the onset, level and reset steps if the model has them."""
+    """The refining, polishing, onset, refreshing, level and reset steps of
+    model `name`, as (budget, stage, start): one refining and one polishing
+    step per round, then the onset, refreshing, level and reset steps if the
+    model has them."""
     group = name.split("_")[1]
     steps, start = [], base_end(name)
     for _ in range(ROUNDS.get(name, 1)):
@@ -101,7 +108,7 @@ def refine_steps(name, scale=1.0):
     if name in ONSET:
         steps.append((start + ONSET[name], "onset", start))
         start += ONSET[name]
-    for stage, table in (("level", LEVEL), ("reset", RESET)):
+    for stage, table in (("refresh", REFRESH), ("level", LEVEL), ("reset", RESET)):
         for budget in table.get(name, ()):
             steps.append((start + budget, stage, start))
             start += budget
@@ -191,14 +198,14 @@ def main():
 
     base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
     extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
-    # Refining, polishing, the onset, level and reset stages, the longest
+    # Refining, polishing, the onset, refreshing, level and reset stages, the longest
     # trainings first.
     refine = [(n, refine_steps(n, args.scale)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
     complete = _run_stage("base", base, args.jobs, parent_of, deadline)
     complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None, deadline)
     if complete:
-        _run_stage("refine, polish, onsets, levels, resets", refine, args.jobs, lambda n: None, deadline)
+        _run_stage("refine, polish, onsets, refreshes, levels, resets", refine, args.jobs, lambda n: None, deadline)
 
     if not args.no_report:
         import fixtures
