@@ -45,6 +45,12 @@ the level stage's energy term and score. Where a further round, continuing
 with the optimiser's old moments, found no better weights, a fresh start of
 the optimiser from the same weights can.
 
+A flat refreshing stage is a refreshing stage with the plain ESR at four
+times its usual weight beside the pre-emphasised one, and a lighter energy
+term. At 192 kHz the pre-emphasis weighs 20 kHz some 22 dB above 1 kHz, so
+the usual loss barely sees the middle band, where a network in heavy
+saturation can lose level and the shape of a low sine's clipping.
+
 Models whose freshly reset network still answers a loud start with far more
 than the circuit gives end with a reset stage: a level stage plus a term for
 the network's first millisecond after steps of several heights into the zero
@@ -99,15 +105,17 @@ RESET_WEIGHT = 0.1
 
 
 class Stage(namedtuple("Stage", "label lr_start lr_end zero_items overshoot hard_weight "
-                                "level from_export reset_weight")):
+                                "level from_export reset_weight plain_weight",
+                       defaults=(0.5,))):
     """The settings of a stage: learning rate from and to, excerpts per batch
     that start from the zero state, overshoot weight, and for the stages that
     start those excerpts at onsets, how many times a loud onset counts (None
     for the stages that start them in silence gaps); the energy term's weight (0: none,
     and the score leaves the sweep's level out), whether the stage starts
-    from the weights as exported, with a fresh optimiser, and the weight of
-    the term for steps from the zero state (0: none). The stages after the
-    base stage continue from the best weights so far."""
+    from the weights as exported, with a fresh optimiser, the weight of
+    the term for steps from the zero state (0: none), and the weight of the
+    plain ESR beside the pre-emphasised one (0.5 unless a stage sets it). The
+    stages after the base stage continue from the best weights so far."""
 
 
 # A warm start (from a parent model) begins the base stage at 2e-3.
@@ -118,6 +126,8 @@ STAGES = {
     "onset": Stage("onset stage", 4e-4, 5e-5, 8, 0.5, 4, 0.0, False, 0.0),
     "refresh": Stage("refreshing stage", 1e-3, 5e-5, ZERO_STATE_ITEMS, 0.0, None,
                      LEVEL_WEIGHT, True, 0.0),
+    "flat": Stage("flat refreshing stage", 1e-3, 5e-5, ZERO_STATE_ITEMS, 0.0, None,
+                  0.3, True, 0.0, 2.0),
     "level": Stage("level stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, 0.0),
     "reset": Stage("reset stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, RESET_WEIGHT),
 }
@@ -296,11 +306,12 @@ def validate(model, data):
     return esr(out.numpy().astype(np.float64), data["val_y"].astype(np.float64))
 
 
-def _loss(out, target, pre, overshoot=0.0, level=0.0):
+def _loss(out, target, pre, overshoot=0.0, level=0.0, plain=0.5):
     """Error-to-signal ratios per excerpt, so quiet material counts as much as
     loud; the energy floor (-50 dBFS) keeps silent excerpts from dividing by
     zero while still punishing output on silence. `level` weighs the squared
-    log ratio of each excerpt's output energy to the circuit's."""
+    log ratio of each excerpt's output energy to the circuit's, `plain` the
+    ESR without pre-emphasis."""
     err = out - target
     pe = err[:, 1:] - pre * err[:, :-1]
     pt = target[:, 1:] - pre * target[:, :-1]
@@ -311,7 +322,7 @@ def _loss(out, target, pre, overshoot=0.0, level=0.0):
     # Output beyond the circuit's magnitude (with a small margin), summed, so
     # that a spike of a single sample counts.
     over = (torch.relu(out.abs() - target.abs() - 0.05) ** 2).sum(1)
-    loss = esr_pre + 0.5 * esr_plain + dc + overshoot * over
+    loss = esr_pre + plain * esr_plain + dc + overshoot * over
     if level:
         ratio = torch.log(((out ** 2).sum(1) + floor) / ((target ** 2).sum(1) + floor))
         loss = loss + level * ratio ** 2
@@ -459,7 +470,8 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
         for w in range(WINDOWS_PER_BATCH):
             sl = slice(warmup + w * window, warmup + (w + 1) * window)
             out, state = model(xb[:, sl], state)
-            loss = _loss(out, yb[:, sl], pre, settings.overshoot, settings.level)
+            loss = _loss(out, yb[:, sl], pre, settings.overshoot, settings.level,
+                         settings.plain_weight)
             if settings.reset_weight:
                 # Summed over the samples, like the overshoot term, so that
                 # the first sample's jump counts in full.

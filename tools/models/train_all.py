@@ -69,6 +69,11 @@ ONSET = {"tube_44k1": 800, "tape_48k": 800, "transistor_44k1": 800, "tube_88k2":
 # term.
 REFRESH = {"tube_48k": (2000,)}
 
+# Models whose level in heavy saturation and whose low full-scale sine fall
+# short finish with flat refreshing stages of these many batches: refreshing
+# stages whose loss weighs the plain ESR up against the pre-emphasised one.
+FLAT = {"transistor_192k": (1200,)}
+
 # Models whose level over the drive sweep strays from the circuit's finish
 # with level stages of these many batches, one after the other, each from the
 # previous one's best weights: the onset stage's batches with an energy term
@@ -97,8 +102,8 @@ def base_end(name):
 def refine_steps(name, scale=1.0):
     """The refining, polishing, onset, refreshing, level and reset steps of
     model `name`, as (budget, stage, start): one refining and one polishing
-    step per round, then the onset, refreshing, level and reset steps if the
-    model has them."""
+    step per round, then the onset, refreshing, flat refreshing, level and
+    reset steps if the model has them."""
     group = name.split("_")[1]
     steps, start = [], base_end(name)
     for _ in range(ROUNDS.get(name, 1)):
@@ -108,7 +113,8 @@ def refine_steps(name, scale=1.0):
     if name in ONSET:
         steps.append((start + ONSET[name], "onset", start))
         start += ONSET[name]
-    for stage, table in (("refresh", REFRESH), ("level", LEVEL), ("reset", RESET)):
+    for stage, table in (("refresh", REFRESH), ("flat", FLAT), ("level", LEVEL),
+                         ("reset", RESET)):
         for budget in table.get(name, ()):
             steps.append((start + budget, stage, start))
             start += budget
