@@ -204,14 +204,15 @@ def main():
 
     base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
     extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
-    # Refining, polishing, the onset, refreshing, level and reset stages, the longest
-    # trainings first.
+    # Refining, polishing, the onset, refreshing, level and reset stages, the
+    # longest trainings first.
     refine = [(n, refine_steps(n, args.scale)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
     complete = _run_stage("base", base, args.jobs, parent_of, deadline)
     complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None, deadline)
     if complete:
-        _run_stage("refine, polish, onsets, refreshes, levels, resets", refine, args.jobs, lambda n: None, deadline)
+        _run_stage("refine, polish, onsets, refreshes, levels, resets", refine, args.jobs,
+                   lambda n: None, deadline)
 
     if not args.no_report:
         import fixtures
