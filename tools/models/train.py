@@ -96,6 +96,10 @@ LEVEL_TOLERANCE_DB = 0.1
 TAIL_SCORE = 0.01
 TAIL_LIMIT_DB = -80.0
 
+# Flat refreshing stage: weight of the energy term and of the plain ESR.
+FLAT_LEVEL_WEIGHT = 0.3
+FLAT_PLAIN_WEIGHT = 2.0
+
 # Reset stage: steps of these heights into the freshly reset network, the
 # length of their answer that is compared with the circuit's (seconds), and
 # the weight of that comparison in the loss.
@@ -127,7 +131,7 @@ STAGES = {
     "refresh": Stage("refreshing stage", 1e-3, 5e-5, ZERO_STATE_ITEMS, 0.0, None,
                      LEVEL_WEIGHT, True, 0.0),
     "flat": Stage("flat refreshing stage", 1e-3, 5e-5, ZERO_STATE_ITEMS, 0.0, None,
-                  0.3, True, 0.0, 2.0),
+                  FLAT_LEVEL_WEIGHT, True, 0.0, FLAT_PLAIN_WEIGHT),
     "level": Stage("level stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, 0.0),
     "reset": Stage("reset stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, RESET_WEIGHT),
 }
