@@ -51,6 +51,13 @@ term. At 192 kHz the pre-emphasis weighs 20 kHz some 22 dB above 1 kHz, so
 the usual loss barely sees the middle band, where a network in heavy
 saturation can lose level and the shape of a low sine's clipping.
 
+A sweep stage is a flat refreshing stage in which some excerpts of every
+batch come from pink noise at the drive sweep's levels instead, with a
+heavier energy term. In the refining material such noise is one clip family
+of three, spread over every level in between; where a network's gain at the
+loudest drive settings stays a little under the circuit's, the loss gives
+that too little weight to move it.
+
 Models whose freshly reset network still answers a loud start with far more
 than the circuit gives end with a reset stage: a level stage plus a term for
 the network's first millisecond after steps of several heights into the zero
@@ -100,6 +107,11 @@ TAIL_LIMIT_DB = -80.0
 FLAT_LEVEL_WEIGHT = 0.3
 FLAT_PLAIN_WEIGHT = 2.0
 
+# Sweep stage: excerpts per batch from the sweep material, and the weight of
+# the energy term.
+SWEEP_ITEMS = 8
+SWEEP_LEVEL_WEIGHT = 3.0
+
 # Reset stage: steps of these heights into the freshly reset network, the
 # length of their answer that is compared with the circuit's (seconds), and
 # the weight of that comparison in the loss.
@@ -109,17 +121,19 @@ RESET_WEIGHT = 0.1
 
 
 class Stage(namedtuple("Stage", "label lr_start lr_end zero_items overshoot hard_weight "
-                                "level from_export reset_weight plain_weight",
-                       defaults=(0.5,))):
+                                "level from_export reset_weight plain_weight sweep_items",
+                       defaults=(0.5, 0))):
     """The settings of a stage: learning rate from and to, excerpts per batch
     that start from the zero state, overshoot weight, and for the stages that
     start those excerpts at onsets, how many times a loud onset counts (None
     for the stages that start them in silence gaps); the energy term's weight (0: none,
     and the score leaves the sweep's level out), whether the stage starts
     from the weights as exported, with a fresh optimiser, the weight of
-    the term for steps from the zero state (0: none), and the weight of the
-    plain ESR beside the pre-emphasised one (0.5 unless a stage sets it). The
-    stages after the base stage continue from the best weights so far."""
+    the term for steps from the zero state (0: none), the weight of the
+    plain ESR beside the pre-emphasised one (0.5 unless a stage sets it), and
+    how many excerpts per batch come from the sweep material (0 unless a
+    stage sets it). The stages after the base stage continue from the best
+    weights so far."""
 
 
 # A warm start (from a parent model) begins the base stage at 2e-3.
@@ -132,9 +146,15 @@ STAGES = {
                      LEVEL_WEIGHT, True, 0.0),
     "flat": Stage("flat refreshing stage", 1e-3, 5e-5, ZERO_STATE_ITEMS, 0.0, None,
                   FLAT_LEVEL_WEIGHT, True, 0.0, FLAT_PLAIN_WEIGHT),
+    "sweep": Stage("sweep stage", 3e-4, 5e-5, ZERO_STATE_ITEMS, 0.0, None,
+                   SWEEP_LEVEL_WEIGHT, True, 0.0, FLAT_PLAIN_WEIGHT, SWEEP_ITEMS),
     "level": Stage("level stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, 0.0),
     "reset": Stage("reset stage", 4e-4, 5e-5, 8, 0.5, 4, LEVEL_WEIGHT, True, RESET_WEIGHT),
 }
+
+# Sweep material: pink noise segments per drive setting, and their length.
+SWEEP_TAKES = 2
+SWEEP_SECONDS = 1.0
 
 # Per rate group: window length, warm-up length, updates between validations.
 RATE_SETTINGS = {
@@ -246,6 +266,25 @@ def _make_refine_dataset(drive_type, group):
             "sweep_y": np.stack([circuit(s) for s in sweep_x]).astype(np.float32),
             "stress_x": stress_x.astype(np.float32),
             "stress_y": np.stack([circuit(s) for s in stress_x]).astype(np.float32)}
+
+
+def sweep_dataset(drive_type, group):
+    """Pink noise at the drive sweep's levels, cached in cache/data."""
+    return _cached("%s_sweep_%s.npz" % (model_name(drive_type, group), _data_key(drive_type)),
+                   lambda: _make_sweep_dataset(drive_type, group))
+
+
+def _make_sweep_dataset(drive_type, group):
+    """SWEEP_TAKES segments of SWEEP_SECONDS per drive setting, each pink noise
+    at -18 dBFS RMS times the drive, rendered from the circuit's rest state;
+    an excerpt never crosses from one segment into another."""
+    circuit = _Rendering(drive_type, group)
+    rng = np.random.default_rng(3000 + circuit.group_index)
+    n = int(SWEEP_SECONDS * circuit.fs)
+    x = np.stack([d * circuits.pink_noise(n, circuit.fs, -18.0, int(rng.integers(1 << 30)))
+                  for _ in range(SWEEP_TAKES) for d in calibrate.DRIVES])
+    return {"x": x.astype(np.float32),
+            "y": np.stack([circuit(s) for s in x]).astype(np.float32)}
 
 
 def reset_steps(drive_type, group):
@@ -438,6 +477,9 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
         lr_start, lr_end, first = settings.lr_start, settings.lr_end, start
     if settings.reset_weight:
         steps_x, steps_y = reset_steps(drive_type, group)
+    if settings.sweep_items:
+        sweep = sweep_dataset(drive_type, group)
+        sweep_x, sweep_y = torch.from_numpy(sweep["x"]), torch.from_numpy(sweep["y"])
     zero_items = settings.zero_items
     from_onsets = settings.hard_weight is not None
 
@@ -463,6 +505,15 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
             starts[:zero_items] = rng.choice(usable_gaps, zero_items) - warmup
         idx = torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
         xb, yb = x_all[idx], y_all[idx]
+        if settings.sweep_items:
+            # The excerpts after the zero-state ones come from the sweep
+            # material instead.
+            items = slice(zero_items, zero_items + settings.sweep_items)
+            take = rng.integers(0, len(sweep_x), settings.sweep_items)
+            at = rng.integers(0, sweep_x.shape[1] - span, settings.sweep_items)
+            at = torch.from_numpy(at[:, None] + np.arange(span)[None, :])
+            xb[items] = sweep_x[torch.from_numpy(take)[:, None], at]
+            yb[items] = sweep_y[torch.from_numpy(take)[:, None], at]
         lr = lr_start * (lr_end / lr_start) ** ((b - first) / max(batches - first, 1))
         for group_ in opt.param_groups:
             group_["lr"] = lr

@@ -74,6 +74,11 @@ REFRESH = {"tube_48k": (2000,)}
 # stages whose loss weighs the plain ESR up against the pre-emphasised one.
 FLAT = {"transistor_192k": (1200,)}
 
+# Models whose level over the drive sweep still strays after that finish with
+# sweep stages of these many batches: flat refreshing stages with some of
+# each batch taken from pink noise at the drive sweep's levels.
+SWEEP = {}
+
 # Models whose level over the drive sweep strays from the circuit's finish
 # with level stages of these many batches, one after the other, each from the
 # previous one's best weights: the onset stage's batches with an energy term
@@ -113,7 +118,7 @@ def refine_steps(name, scale=1.0):
     if name in ONSET:
         steps.append((start + ONSET[name], "onset", start))
         start += ONSET[name]
-    for stage, table in (("refresh", REFRESH), ("flat", FLAT), ("level", LEVEL),
+    for stage, table in (("refresh", REFRESH), ("flat", FLAT), ("sweep", SWEEP), ("level", LEVEL),
                          ("reset", RESET)):
         for budget in table.get(name, ()):
             steps.append((start + budget, stage, start))
