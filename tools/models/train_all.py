@@ -77,7 +77,7 @@ FLAT = {"transistor_192k": (1200,)}
 # Models whose level over the drive sweep still strays after that finish with
 # sweep stages of these many batches: flat refreshing stages with some of
 # each batch taken from pink noise at the drive sweep's levels.
-SWEEP = {}
+SWEEP = {"transistor_192k": (1000,)}
 
 # Models whose level over the drive sweep strays from the circuit's finish
 # with level stages of these many batches, one after the other, each from the
