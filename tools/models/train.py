@@ -53,10 +53,10 @@ saturation can lose level and the shape of a low sine's clipping.
 
 A sweep stage is a flat refreshing stage in which some excerpts of every
 batch come from pink noise at the drive sweep's levels instead, with a
-heavier energy term. In the refining material such noise is one clip family
-of three, spread over every level in between; where a network's gain at the
-loudest drive settings stays a little under the circuit's, the loss gives
-that too little weight to move it.
+heavier energy term and a lower learning rate. In the refining material
+such noise is one clip family of three, spread over every level in between;
+where a network's gain at the loudest drive settings stays a little under
+the circuit's, the loss gives that too little weight to move it.
 
 Models whose freshly reset network still answers a loud start with far more
 than the circuit gives end with a reset stage: a level stage plus a term for
@@ -550,7 +550,8 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
                 better = score < ckpt["best_score"]
                 if better:
                     ckpt["best_score"] = score
-                log("%s: batch %d score %.4f best %.4f" % (name, ckpt["batches"], score, ckpt["best_score"]))
+                log("%s: batch %d score %.4f best %.4f"
+                    % (name, ckpt["batches"], score, ckpt["best_score"]))
             if better:
                 ckpt["best_esr"] = v
                 ckpt["best_state"] = {k: t.clone() for k, t in model.state_dict().items()}

@@ -105,10 +105,10 @@ def base_end(name):
 
 
 def refine_steps(name, scale=1.0):
-    """The refining, polishing, onset, refreshing, level and reset steps of
-    model `name`, as (budget, stage, start): one refining and one polishing
-    step per round, then the onset, refreshing, flat refreshing, level and
-    reset steps if the model has them."""
+    """The refining, polishing, onset, refreshing, sweep, level and reset
+    steps of model `name`, as (budget, stage, start): one refining and one
+    polishing step per round, then the onset, refreshing, flat refreshing,
+    sweep, level and reset steps if the model has them."""
     group = name.split("_")[1]
     steps, start = [], base_end(name)
     for _ in range(ROUNDS.get(name, 1)):
@@ -209,8 +209,8 @@ def main():
 
     base = [(n, ((BUDGET[n.split("_")[1]], None, None),)) for n in names]
     extended = [(n, tuple((b, None, None) for b in EXTENDED[n])) for n in names if n in EXTENDED]
-    # Refining, polishing, the onset, refreshing, level and reset stages, the
-    # longest trainings first.
+    # Refining, polishing, the onset, refreshing, sweep, level and reset
+    # stages, the longest trainings first.
     refine = [(n, refine_steps(n, args.scale)) for g in ("96k", "192k", "88k2", "48k", "44k1")
               for n in names if n.endswith("_" + g)]
     complete = _run_stage("base", base, args.jobs, parent_of, deadline)
