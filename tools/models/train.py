@@ -225,6 +225,10 @@ class _Rendering:
     def __call__(self, x):
         return circuits.render(self.drive_type, x, self.fs, self.params, self.os_factor)
 
+    def rows(self, signals):
+        """Each row of `signals` rendered on its own, from the circuit's rest state."""
+        return np.stack([self(s) for s in signals])
+
 
 def _make_dataset(drive_type, group):
     circuit = _Rendering(drive_type, group)
@@ -263,9 +267,9 @@ def _make_refine_dataset(drive_type, group):
                          np.random.default_rng(91 + group_index).uniform(-1.0, 1.0, n)])
     return {"x": x.astype(np.float32), "y": y.astype(np.float32), "gaps": gaps,
             "sweep_x": sweep_x.astype(np.float32),
-            "sweep_y": np.stack([circuit(s) for s in sweep_x]).astype(np.float32),
+            "sweep_y": circuit.rows(sweep_x).astype(np.float32),
             "stress_x": stress_x.astype(np.float32),
-            "stress_y": np.stack([circuit(s) for s in stress_x]).astype(np.float32)}
+            "stress_y": circuit.rows(stress_x).astype(np.float32)}
 
 
 def sweep_dataset(drive_type, group):
@@ -284,7 +288,7 @@ def _make_sweep_dataset(drive_type, group):
     x = np.stack([d * circuits.pink_noise(n, circuit.fs, -18.0, int(rng.integers(1 << 30)))
                   for _ in range(SWEEP_TAKES) for d in calibrate.DRIVES])
     return {"x": x.astype(np.float32),
-            "y": np.stack([circuit(s) for s in x]).astype(np.float32)}
+            "y": circuit.rows(x).astype(np.float32)}
 
 
 def reset_steps(drive_type, group):
@@ -293,7 +297,7 @@ def reset_steps(drive_type, group):
     circuit = _Rendering(drive_type, group)
     n = int(round(circuit.fs * RESET_SECONDS))
     x = np.repeat(RESET_HEIGHTS[:, None], 20 * n, axis=1)
-    y = np.stack([circuit(s) for s in x])[:, :n]
+    y = circuit.rows(x)[:, :n]
     return (torch.from_numpy(x[:, :n].astype(np.float32)),
             torch.from_numpy(y.astype(np.float32)))
 
@@ -349,7 +353,7 @@ def validate(model, data):
     return esr(out.numpy().astype(np.float64), data["val_y"].astype(np.float64))
 
 
-def _loss(out, target, pre, overshoot=0.0, level=0.0, plain=0.5):
+def _loss(out, target, pre, overshoot, level, plain):
     """Error-to-signal ratios per excerpt, so quiet material counts as much as
     loud; the energy floor (-50 dBFS) keeps silent excerpts from dividing by
     zero while still punishing output on silence. `level` weighs the squared
@@ -509,11 +513,10 @@ def train(name, batches, parent=None, deadline=None, log=print, stage=None, star
             # The excerpts after the zero-state ones come from the sweep
             # material instead.
             items = slice(zero_items, zero_items + settings.sweep_items)
-            take = rng.integers(0, len(sweep_x), settings.sweep_items)
+            take = torch.from_numpy(rng.integers(0, len(sweep_x), settings.sweep_items))[:, None]
             at = rng.integers(0, sweep_x.shape[1] - span, settings.sweep_items)
             at = torch.from_numpy(at[:, None] + np.arange(span)[None, :])
-            xb[items] = sweep_x[torch.from_numpy(take)[:, None], at]
-            yb[items] = sweep_y[torch.from_numpy(take)[:, None], at]
+            xb[items], yb[items] = sweep_x[take, at], sweep_y[take, at]
         lr = lr_start * (lr_end / lr_start) ** ((b - first) / max(batches - first, 1))
         for group_ in opt.param_groups:
             group_["lr"] = lr

@@ -216,7 +216,7 @@ def main():
     complete = _run_stage("base", base, args.jobs, parent_of, deadline)
     complete = complete and _run_stage("extended", extended, args.jobs, lambda n: None, deadline)
     if complete:
-        _run_stage("refine, polish, onsets, refreshes, levels, resets", refine, args.jobs,
+        _run_stage("refine, polish and the later stages", refine, args.jobs,
                    lambda n: None, deadline)
 
     if not args.no_report:
