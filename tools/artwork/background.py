@@ -11,14 +11,20 @@ import cairo
 import numpy as np
 
 import palette as P
-from canvas import draw_text, hex_rgb, new_surface, rgba_to_surface, set_colour, surface_to_rgba
+from canvas import (cap_height, draw_text, hex_rgb, new_surface, rgba_to_surface, set_colour, surface_to_rgba,
+                    text_width)
 from layout import (ART_H, ART_W, KNOB_STRIP, METER_BAR_TOP, METER_STRIP, RECTS, STRIPS,
                     knob_centre, knob_point, knob_scale)
 from meter import bar_rows
 
+# Print sizes in artwork pixels. The window opens at about a third of the
+# artwork's size and can shrink to a quarter: the smallest print (30) still
+# comes out at 10 screen pixels at the opening size, and the knob labels and
+# drive types stay at 8 or more at the smallest size.
 TITLE_SIZE = 40
-LABEL_SIZE = 30
-SCALE_SIZE = 27
+LABEL_SIZE = 36
+SCALE_SIZE = 32
+SMALL_SIZE = 30
 
 # Names of the four drive types, in order of the selector's positions.
 DRIVE_TYPES = ["TUBE", "TAPE", "IRON", "FUZZ"]
@@ -117,7 +123,6 @@ def _plate(ctx, x, y, w, h, title):
 
 
 def _title_width(title):
-    from canvas import text_width
     return text_width(title, TITLE_SIZE, 5)
 
 
@@ -139,13 +144,24 @@ def _ticks(ctx, name, positions, inner, outer, width, colour=P.TICK, alpha=1.0):
         ctx.stroke()
 
 
+def _label_at(ctx, name, position, radius, text, size, colour):
+    """Sets text outside knob `name` at a sweep position, its nearest edge
+    (not its middle) on the radius, so large print keeps clear of the ticks
+    whichever side of the knob it is on."""
+    strip = STRIPS[KNOB_STRIP[name]]
+    x, y = knob_point(name, position, radius)
+    a = math.radians(strip.angle_deg(position))
+    x += text_width(text, size) / 2.0 * math.sin(a)
+    y -= cap_height(size) / 2.0 * math.cos(a)
+    draw_text(ctx, text, x, y, size, colour)
+
+
 def _numbers(ctx, name, marks, radius, size, colour=P.PRINT_DIM):
     for p, text in marks:
-        x, y = knob_point(name, p, radius)
-        draw_text(ctx, text, x, y, size, colour)
+        _label_at(ctx, name, p, radius, text, size, colour)
 
 
-def _gain_scale(ctx, name, span, major, step, radius=1.5, size=SCALE_SIZE):
+def _gain_scale(ctx, name, span, major, step, radius=1.32, size=SCALE_SIZE):
     """dB scale from -span to +span: minor ticks every `step`, numbers every
     `major` dB, the centre mark in amber."""
     count = int(round(2 * span / step))
@@ -162,13 +178,16 @@ def _gain_scale(ctx, name, span, major, step, radius=1.5, size=SCALE_SIZE):
     _numbers(ctx, name, marks, radius, size)
 
 
-def _selector_scale(ctx, name, labels, radius, size=LABEL_SIZE):
+def _selector_scale(ctx, name, labels, radii, size=LABEL_SIZE, colour=P.PRINT):
+    """Ticks and labels of a stepped selector; radii gives each label's
+    distance (one number for all, or one per position)."""
     strip = STRIPS[KNOB_STRIP[name]]
     positions = [strip.frame_position(k) for k in range(strip.scale + 1)]
     _ticks(ctx, name, positions, 1.02, 1.22, 3.5)
-    for p, text in zip(positions, labels):
-        x, y = knob_point(name, p, radius)
-        draw_text(ctx, text, x, y, size, P.PRINT)
+    if not isinstance(radii, (tuple, list)):
+        radii = [radii] * len(labels)
+    for p, text, radius in zip(positions, labels, radii):
+        _label_at(ctx, name, p, radius, text, size, colour)
 
 
 def _small_ring_marks(ctx, name):
@@ -210,7 +229,7 @@ def _header(ctx):
     # Preset display: plain and dark for the preset name in white.
     x, y, w, h = RECTS["presetBox"]
     _recess(ctx, x, y, w, h, 10)
-    draw_text(ctx, "PRESET", x + w / 2.0, y + h + 26, 22, P.PRINT_DIM, tracking=4)
+    draw_text(ctx, "PRESET", x + w / 2.0, y + h + 26, SMALL_SIZE, P.PRINT_DIM, tracking=4)
 
     # Well behind the four preset keys.
     _recess(ctx, 988, 52, 238, 70, 9)
@@ -218,7 +237,7 @@ def _header(ctx):
     # Trims and mix.
     for name, text in (("intrimKnob", "IN"), ("outtrimKnob", "OUT"), ("drymixKnob", "MIX")):
         cx, cy = knob_centre(name)
-        draw_text(ctx, text, cx, 146, 24, P.PRINT, tracking=3)
+        draw_text(ctx, text, cx, 146, SMALL_SIZE, P.PRINT, tracking=2)
         _small_ring_marks(ctx, name)
     x0 = RECTS["intrimKnob"][0] - 12
     x1 = RECTS["drymixKnob"][0] + RECTS["drymixKnob"][2] + 12
@@ -249,35 +268,39 @@ def _meters(ctx):
         ctx.fill()
     for name, text in (("meterLeft", "L"), ("meterRight", "R")):
         x, y, w, h = RECTS[name]
-        draw_text(ctx, text, x + w / 2.0, y + h + 32, 22, P.PRINT_DIM)
-    # dB marks: the bar is linear in level and full at half scale.
-    x = RECTS["meterRight"][0] + lw + 12
+        draw_text(ctx, text, x + w / 2.0, y + h + 32, SMALL_SIZE, P.PRINT_DIM)
+
+    # Right of the well: the clip lamp's name level with the lamp, then two
+    # dB marks. The bar is linear in level and full at half scale (-6 dB),
+    # where the clip lamp takes over, so the marks sit lower down.
+    x = RECTS["meterRight"][0] + lw + 16
+    draw_text(ctx, "CLIP", x, ly + 10.5 * sy, SMALL_SIZE, P.RED_PRINT, align="left", tracking=1)
     bar_h = frame_h - METER_BAR_TOP
-    for db in (-6, -12, -18):
+    for db in (-12, -24):
         frames = (10 ** (db / 20.0)) * 2 * (METER_STRIP[3] - 1)
         lit = min(frames, METER_STRIP[3] - 1) / float(METER_STRIP[3] - 1) * bar_h
-        row = frame_h - lit
-        yy = ly + row * sy
-        draw_text(ctx, "%d" % db, x, yy, 15, P.PRINT_DIM, align="left")
-    draw_text(ctx, "CLIP", lx - 16, ly + 11 * sy, 14, P.RED, align="right")
+        yy = ly + (frame_h - lit) * sy
+        draw_text(ctx, "%d" % db, x, yy, SMALL_SIZE, P.PRINT_DIM, align="left")
 
 
 def _drive_section(ctx):
     # Power.
     x, y, w, h = RECTS["powerButton"]
-    draw_text(ctx, "POWER", x + w + 26, y + h / 2.0, LABEL_SIZE + 4, P.PRINT, align="left", tracking=4)
+    draw_text(ctx, "POWER", x + w + 26, y + h / 2.0, LABEL_SIZE, P.PRINT, align="left", tracking=4)
     _meters(ctx)
 
-    _selector_scale(ctx, "driveTypeKnob", DRIVE_TYPES, 2.05, 25)
+    # The outer two names sit lower and closer in: the meter well is on the
+    # left and the drive switch on the right.
+    _selector_scale(ctx, "driveTypeKnob", DRIVE_TYPES, (1.35, 1.55, 1.55, 1.35), SCALE_SIZE)
     x, y, w, h = RECTS["DriveButton"]
-    draw_text(ctx, "ON", x + w / 2.0, y + h + 18, 22, P.PRINT, tracking=3)
-    draw_text(ctx, "TYPE", knob_centre("driveTypeKnob")[0], y + h + 18, 22, P.PRINT_DIM, tracking=3)
+    draw_text(ctx, "ON", x + w / 2.0, y + h + 18, SMALL_SIZE, P.PRINT, tracking=3)
+    draw_text(ctx, "TYPE", knob_centre("driveTypeKnob")[0], y + h + 18, SMALL_SIZE, P.PRINT_DIM, tracking=3)
 
     # Drive amount 0..10.
     name = "driveKnob"
     _ticks(ctx, name, [i / 20.0 for i in range(21)], 1.06, 1.13, 2.0, alpha=0.55)
     _ticks(ctx, name, [i / 10.0 for i in range(11)], 1.06, 1.2, 3.5)
-    _numbers(ctx, name, [(i / 10.0, str(i)) for i in range(11)], 1.36, 30, P.PRINT)
+    _numbers(ctx, name, [(i / 10.0, str(i)) for i in range(11)], 1.27, 34, P.PRINT)
 
 
 def _filter_section(ctx):
@@ -287,35 +310,33 @@ def _filter_section(ctx):
     ):
         _ticks(ctx, name, [i / 10.0 for i in range(11)], 1.1, 1.25, 2.0, alpha=0.6)
         _ticks(ctx, name, [0.0, 0.5, 1.0], 1.1, 1.34, 3.0)
-        _numbers(ctx, name, marks, 1.62, 22)
+        _numbers(ctx, name, marks, 1.42, SMALL_SIZE)
+        # The name on the left with its unit under it.
         cx, cy = knob_centre(name)
-        draw_text(ctx, text, 120, cy, LABEL_SIZE + 6, P.PRINT, tracking=3)
+        draw_text(ctx, text, 120, cy - 8, LABEL_SIZE + 4, P.PRINT, tracking=3)
+        draw_text(ctx, "Hz", 120, cy + 36, SMALL_SIZE, P.PRINT_DIM)
     x, y, w, h = RECTS["LPHPButton"]
-    draw_text(ctx, "IN", x + w / 2.0, y + h + 18, 22, P.PRINT, tracking=3)
-    draw_text(ctx, "Hz", knob_centre("hpKnob")[0], RECTS["hpKnob"][1] + RECTS["hpKnob"][3] + 12, 18,
-              P.PRINT_DIM)
-    draw_text(ctx, "Hz", knob_centre("lpKnob")[0], RECTS["lpKnob"][1] + RECTS["lpKnob"][3] + 12, 18,
-              P.PRINT_DIM)
+    draw_text(ctx, "IN", x + w / 2.0, y + h + 18, SMALL_SIZE, P.PRINT, tracking=3)
 
     x, y, w, h = RECTS["ultraButton"]
-    draw_text(ctx, "ULTRA", x + w + 30, y + h / 2.0, LABEL_SIZE + 4, P.PRINT, align="left", tracking=4)
+    draw_text(ctx, "ULTRA", x + w + 30, y + h / 2.0, LABEL_SIZE, P.PRINT, align="left", tracking=4)
 
 
 def _band(ctx, switch, gain, span, major, step, freq, freq_labels, q=None):
     x, y, w, h = RECTS[switch]
-    draw_text(ctx, "IN", x + w / 2.0, y + h + 18, 22, P.PRINT, tracking=3)
+    draw_text(ctx, "IN", x + w / 2.0, y + h + 18, SMALL_SIZE, P.PRINT, tracking=3)
     _gain_scale(ctx, gain, span, major, step)
     gx, gy = knob_centre(gain)
     gs = STRIPS[KNOB_STRIP[gain]]
-    draw_text(ctx, "dB", gx, gy + gs.radius * knob_scale(gain) * 1.58, 20, P.PRINT_DIM)
-    _selector_scale(ctx, freq, freq_labels, 1.9)
+    draw_text(ctx, "dB", gx, gy + gs.radius * knob_scale(gain) * 1.6, SMALL_SIZE, P.PRINT_DIM)
+    _selector_scale(ctx, freq, freq_labels, 1.4, SCALE_SIZE)
     fx, fy = knob_centre(freq)
     fs = STRIPS[KNOB_STRIP[freq]]
-    draw_text(ctx, "FREQ", fx, fy + fs.radius * knob_scale(freq) + 22, 20, P.PRINT_DIM, tracking=3)
+    draw_text(ctx, "FREQ", fx, fy + fs.radius * knob_scale(freq) + 24, SMALL_SIZE, P.PRINT_DIM, tracking=3)
     if q:
         _ticks(ctx, q, [i / 10.0 for i in range(11)], 1.12, 1.3, 1.6, alpha=0.6)
         qx, qy = knob_centre(q)
-        draw_text(ctx, "Q", qx + 62, qy - 2, LABEL_SIZE, P.PRINT)
+        draw_text(ctx, "Q", qx + 64, qy - 2, LABEL_SIZE, P.PRINT)
 
 
 def render():
@@ -347,7 +368,7 @@ def render():
     _band(ctx, "LMButton", "LMKnob", 10, 5, 1, "LMFreqKnob", ["180", "240", "500", "700", "1k"], "LMQKnob")
 
     # Maker's plate at the foot.
-    draw_text(ctx, "ORVENMARK", ART_W / 2.0, 1975, 28, P.PRINT_DIM, tracking=12)
+    draw_text(ctx, "ORVENMARK", ART_W / 2.0, 1975, SMALL_SIZE, P.PRINT_DIM, tracking=12)
     ctx.move_to(ART_W / 2.0 - 330, 1975)
     ctx.line_to(ART_W / 2.0 - 140, 1975)
     ctx.move_to(ART_W / 2.0 + 140, 1975)

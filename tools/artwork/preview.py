@@ -1,5 +1,6 @@
 """Contact sheet: the background with every control composited at its
-default frame, at full size and at the smallest window size (424 x 512).
+default frame, at full size, at the opening size (594 x 717) and at the
+smallest window size (424 x 512).
 
 The knobs show the frame the editor picks for each parameter's default, the
 switches their default states; the meters show a moderate demonstration
@@ -101,11 +102,15 @@ def compose(images):
 
 
 def contact_sheet(images):
+    """The face at full size, and reduced by area averaging (as the editor
+    reduces its pictures) to the opening size and to the smallest size."""
     face = compose(images)
-    small = face.resize((424, 512), Image.LANCZOS)
-    sheet = Image.new("RGB", (ART_W + 40 + 424, ART_H), (40, 40, 40))
+    sheet = Image.new("RGB", (ART_W + 40 + 594, ART_H), (40, 40, 40))
     sheet.paste(face.convert("RGB"), (0, 0))
-    sheet.paste(small.convert("RGB"), (ART_W + 20, 20))
+    y = 20
+    for width, height in ((594, 717), (424, 512)):
+        sheet.paste(face.resize((width, height), Image.BOX).convert("RGB"), (ART_W + 20, y))
+        y += height + 20
     return sheet
 
 

@@ -7,7 +7,7 @@ import cairo
 import numpy as np
 
 import palette as P
-from canvas import draw_text, hex_rgb, new_surface, set_colour, surface_to_rgba
+from canvas import hex_rgb, new_surface, set_colour, surface_to_rgba
 from layout import BUTTONS, SWITCH_POWER, SWITCH_TOGGLE, SWITCH_ULTRA
 
 
@@ -156,7 +156,7 @@ def power_switch():
 
 
 def ultra_switch():
-    """An illuminated push button lettered ULTRA."""
+    """An illuminated push button with a lamp window across its cap."""
     name, w, h = SWITCH_ULTRA
 
     def draw(ctx, on):
@@ -183,8 +183,15 @@ def ultra_switch():
             grad.add_color_stop_rgb(1, *hex_rgb("#231d19"))
         ctx.set_source(grad)
         ctx.fill()
-        draw_text(ctx, "ULTRA", 50, y + ch / 2.0, 17, "#2a1606" if on else P.PRINT_DIM,
-                  tracking=1.5)
+        # A lamp window across the cap instead of lettering, which would be
+        # too small to read at the window's usual sizes; the face prints the
+        # switch's name beside it.
+        _rounded_rect(ctx, 50 - 22, y + ch / 2.0 - 5, 44, 10, 4)
+        if on:
+            ctx.set_source_rgba(1.0, 0.97, 0.85, 0.95)
+        else:
+            ctx.set_source_rgba(0.05, 0.04, 0.035, 0.85)
+        ctx.fill()
 
     return name, _two_states(w, h // 2, draw)
 
