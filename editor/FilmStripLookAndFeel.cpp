@@ -1,7 +1,9 @@
 #include "FilmStripLookAndFeel.h"
 
 #include "BinaryData.h"
+#include "PictureReduction.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quellwyn::license
@@ -34,13 +36,17 @@ void FilmStrip::drawFrame (juce::Graphics& g, const juce::Image& strip, int numF
 }
 
 //==============================================================================
-FilmStripLookAndFeel::FilmStripLookAndFeel (const void* pngData, int pngSize, int numFramesInStrip,
+FilmStripLookAndFeel::FilmStripLookAndFeel (const void* data, int size, int numFramesInStrip,
                                             int frameScaleToUse, FrameOrder order)
     : numFrames (numFramesInStrip),
       frameScale (frameScaleToUse),
-      filmStrip (juce::ImageCache::getFromMemory (pngData, pngSize)),
+      pngData (data),
+      pngSize (size),
+      filmStrip (juce::ImageCache::getFromMemory (data, size)),
       frameOrder (order)
 {
+    if (filmStrip.isValid())
+        frameSize = { filmStrip.getWidth(), filmStrip.getHeight() / numFrames };
 }
 
 FilmStripLookAndFeel::~FilmStripLookAndFeel() = default;
@@ -50,9 +56,65 @@ void FilmStripLookAndFeel::drawRotarySlider (juce::Graphics& g, int, int, int wi
 {
     const auto frame = FilmStrip::frameForValue (slider, frameScale);
 
-    FilmStrip::drawFrame (g, filmStrip, numFrames,
+    FilmStrip::drawFrame (g, stripFor ({ width, height }), numFrames,
                           frameOrder == FrameOrder::bipolar ? FilmStrip::bipolarFrame (frame) : frame,
                           width, height);
+}
+
+const juce::Image& FilmStripLookAndFeel::stripFor (juce::Point<int> knobSize) const
+{
+    for (const auto& scaled : scaledStrips)
+        if (scaled.knobSize == knobSize && scaled.strip.isValid())
+            return scaled.strip;
+
+    if (filmStrip.isValid() || scaledStrips.empty())
+        return filmStrip;
+
+    // A knob of a size nobody prepared for, after the full-size strip has
+    // gone: the nearest thing there is still shows the right frame.
+    return scaledStrips.front().strip;
+}
+
+void FilmStripLookAndFeel::prepareForKnobSizes (const std::vector<juce::Point<int>>& knobSizes, float scale)
+{
+    if (frameSize.isOrigin())
+        return;   // the strip could not be decoded: nothing is ever drawn
+
+    std::vector<ScaledStrip> prepared;
+    auto fullSizeShown = false;
+
+    for (const auto knobSize : knobSizes)
+    {
+        const auto reducedSize = PictureReduction::reducedFrameSize (frameSize, knobSize.toFloat() * scale);
+
+        if (reducedSize == frameSize)
+        {
+            fullSizeShown = true;
+            prepared.push_back ({ knobSize, {} });
+            continue;
+        }
+
+        const auto isReusable = [&] (const ScaledStrip& s)
+        {
+            return s.strip.isValid() && s.strip.getWidth() == reducedSize.x
+                && s.strip.getHeight() == reducedSize.y * numFrames;
+        };
+
+        if (auto existing = std::find_if (scaledStrips.begin(), scaledStrips.end(), isReusable);
+            existing != scaledStrips.end())
+        {
+            prepared.push_back ({ knobSize, existing->strip });
+            continue;
+        }
+
+        prepared.push_back ({ knobSize, PictureReduction::cachedReduction (pngData, pngSize, numFrames,
+                                                                           reducedSize, filmStrip) });
+    }
+
+    scaledStrips = std::move (prepared);
+
+    if (! fullSizeShown)
+        filmStrip = {};
 }
 
 //==============================================================================

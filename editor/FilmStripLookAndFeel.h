@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <vector>
+
 namespace quellwyn::license
 {
 
@@ -32,6 +34,13 @@ namespace FilmStrip
 /** A rotary knob drawn as one frame of an embedded film strip. The named looks
     below differ only in their picture, their frame count and frame scale, and
     (for the trims) the bipolar frame order.
+
+    Knobs shown smaller than the strip's frames are drawn from copies of the
+    strip reduced to the size they take on screen (see PictureReduction): the
+    owner calls prepareForKnobSizes whenever that size changes. The full-size
+    strip is kept only while some knob shows it at full size; otherwise it is
+    let go, and taken from the image cache again (decoded anew if the cache
+    has let it go too) when a later size needs it.
 */
 class FilmStripLookAndFeel : public juce::LookAndFeel_V4
 {
@@ -46,11 +55,33 @@ public:
                            float sliderPosProportional, float rotaryStartAngle,
                            float rotaryEndAngle, juce::Slider&) override;
 
+    /** Makes the reduced strips for knobs of these sizes (their own, unscaled
+        bounds) drawn at `scale` screen pixels per pixel of theirs, and drops
+        the copies of sizes no longer listed. Never called while painting.
+    */
+    void prepareForKnobSizes (const std::vector<juce::Point<int>>& knobSizes, float scale);
+
+    /** The picture a knob of this size is drawn from: its reduced strip, or
+        the full-size strip.
+    */
+    const juce::Image& stripFor (juce::Point<int> knobSize) const;
+
     const int numFrames;
     const int frameScale;
 
 private:
+    struct ScaledStrip
+    {
+        juce::Point<int> knobSize;
+        juce::Image strip;          // invalid where the full-size strip is shown
+    };
+
+    const void* const pngData;
+    const int pngSize;
+
     juce::Image filmStrip;
+    juce::Point<int> frameSize;
+    std::vector<ScaledStrip> scaledStrips;
     const FrameOrder frameOrder;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilmStripLookAndFeel)

@@ -1,5 +1,7 @@
 #include "ImageButtons.h"
 
+#include "PictureReduction.h"
+
 namespace quellwyn::license
 {
 
@@ -23,6 +25,27 @@ namespace
 }
 
 //==============================================================================
+void ScaledTwoStatePicture::prepare (const juce::Image& picture, juce::Point<float> halfSizeOnScreen)
+{
+    source = picture;
+    reduced = {};
+
+    if (! picture.isValid())
+        return;
+
+    const juce::Point<int> halfSize { picture.getWidth(), picture.getHeight() / 2 };
+    const auto reducedSize = PictureReduction::reducedFrameSize (halfSize, halfSizeOnScreen);
+
+    if (reducedSize != halfSize)
+        reduced = PictureReduction::reduceFrames (picture, 2, reducedSize);
+}
+
+const juce::Image& ScaledTwoStatePicture::pictureToDraw (const juce::Image& picture) const
+{
+    return reduced.isValid() && source == picture ? reduced : picture;
+}
+
+//==============================================================================
 Retrotogglebutton::Retrotogglebutton (const juce::String& componentName)
     : juce::ToggleButton (componentName)
 {
@@ -32,7 +55,12 @@ Retrotogglebutton::~Retrotogglebutton() = default;
 
 void Retrotogglebutton::paintButton (juce::Graphics& g, bool, bool)
 {
-    drawPictureHalf (g, buttonImage, getToggleState(), getWidth(), getHeight());
+    drawPictureHalf (g, scaledPicture.pictureToDraw (buttonImage), getToggleState(), getWidth(), getHeight());
+}
+
+void Retrotogglebutton::prepareForScale (float scale)
+{
+    scaledPicture.prepare (buttonImage, juce::Point<float> ((float) getWidth(), (float) getHeight()) * scale);
 }
 
 //==============================================================================
@@ -45,7 +73,12 @@ RetroCircuitSimpleButton::~RetroCircuitSimpleButton() = default;
 
 void RetroCircuitSimpleButton::paintButton (juce::Graphics& g, bool, bool shouldDrawButtonAsDown)
 {
-    drawPictureHalf (g, buttonImage, shouldDrawButtonAsDown, getWidth(), getHeight() / 2);
+    drawPictureHalf (g, scaledPicture.pictureToDraw (buttonImage), shouldDrawButtonAsDown, getWidth(), getHeight() / 2);
+}
+
+void RetroCircuitSimpleButton::prepareForScale (float scale)
+{
+    scaledPicture.prepare (buttonImage, juce::Point<float> ((float) getWidth(), (float) (getHeight() / 2)) * scale);
 }
 
 } // namespace quellwyn::license

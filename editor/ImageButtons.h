@@ -5,6 +5,20 @@
 namespace quellwyn::license
 {
 
+/** A two-state picture's copy reduced for the size a half of it takes on
+    screen, remembered with the picture it was made from: a button that gets
+    another picture draws that one until it is prepared again.
+*/
+struct ScaledTwoStatePicture
+{
+    void prepare (const juce::Image& picture, juce::Point<float> halfSizeOnScreen);
+
+    /** The reduced copy of picture, or picture itself. */
+    const juce::Image& pictureToDraw (const juce::Image& picture) const;
+
+    juce::Image source, reduced;
+};
+
 /** A toggle switch drawn from a two-state picture.
 
     The picture holds the off state in its upper half and the on state in its
@@ -20,10 +34,18 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
+    /** Reduces the picture for the switch's size at `scale` screen pixels per
+        pixel of its own (see PictureReduction). Called once the switch has
+        its size and the picture, whenever the scale changes; never while painting.
+    */
+    void prepareForScale (float scale);
+
     /** Both states stacked vertically; assigned by the editor before the switch is shown. */
     juce::Image buttonImage;
 
 private:
+    ScaledTwoStatePicture scaledPicture;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Retrotogglebutton)
 };
 
@@ -41,10 +63,17 @@ public:
 
     void paintButton (juce::Graphics&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
 
+    /** As Retrotogglebutton::prepareForScale, for the half of the button that
+        the picture fills.
+    */
+    void prepareForScale (float scale);
+
     /** Both states stacked vertically; assigned by the editor before the button is shown. */
     juce::Image buttonImage;
 
 private:
+    ScaledTwoStatePicture scaledPicture;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (RetroCircuitSimpleButton)
 };
 

@@ -1,9 +1,11 @@
 #include "MeterComponent.h"
 
 #include "BinaryData.h"
+#include "PictureReduction.h"
 
 MeterComponent::MeterComponent (PellumAudioProcessor::Level& levelToShow)
     : level (levelToShow),
+      fullSizeStrip (juce::ImageCache::getFromMemory (BinaryData::meter_strip_png, BinaryData::meter_strip_pngSize)),
       clipIndicator (juce::String()),
       peakStrip (levelToShow.peak, 0.5f),
       rmsStrip (levelToShow.rms, 1.0f)
@@ -15,12 +17,9 @@ MeterComponent::MeterComponent (PellumAudioProcessor::Level& levelToShow)
     addAndMakeVisible (clipIndicator);
 
     // Both strips share one decoded picture through the image cache.
-    const auto strip = juce::ImageCache::getFromMemory (BinaryData::meter_strip_png,
-                                                        BinaryData::meter_strip_pngSize);
-
     for (auto* filmStrip : { &peakStrip, &rmsStrip })
     {
-        filmStrip->filmStrip = strip;
+        filmStrip->filmStrip = fullSizeStrip;
         filmStrip->numFrames = stripFrames;
         filmStrip->startTimer (refreshIntervalMs);
     }
@@ -41,6 +40,25 @@ void MeterComponent::resized()
     clipIndicator.setBounds (0, -63, getWidth(), getHeight());
     peakStrip.setBounds (0, 0, getWidth(), getHeight());
     rmsStrip.setBounds (0, 0, getWidth(), getHeight());
+}
+
+void MeterComponent::prepareForScale (float scale)
+{
+    if (! fullSizeStrip.isValid())
+        return;
+
+    const juce::Point<int> frameSize { fullSizeStrip.getWidth(), fullSizeStrip.getHeight() / (int) stripFrames };
+    const auto reducedSize = quellwyn::license::PictureReduction::reducedFrameSize (frameSize,
+                                                                                    getLocalBounds().getBottomRight().toFloat() * scale);
+    const auto strip = reducedSize == frameSize
+                           ? fullSizeStrip
+                           : quellwyn::license::PictureReduction::cachedReduction (BinaryData::meter_strip_png,
+                                                                                   BinaryData::meter_strip_pngSize,
+                                                                                   (int) stripFrames, reducedSize,
+                                                                                   fullSizeStrip);
+
+    peakStrip.filmStrip = strip;
+    rmsStrip.filmStrip = strip;
 }
 
 void MeterComponent::timerCallback()

@@ -22,6 +22,13 @@ public:
     void resized() override;
     void timerCallback() override;
 
+    /** Gives both strips a copy of the strip picture reduced for the meter's
+        size at `scale` screen pixels per pixel of its own (see
+        PictureReduction). Called once the meter has its size, whenever the
+        scale changes; never while painting.
+    */
+    void prepareForScale (float scale);
+
     /** Peaks above this light the clip light (compared in double precision). */
     static constexpr double clipPeakThreshold = 0.494273;
 
@@ -33,6 +40,10 @@ public:
 
 private:
     PellumAudioProcessor::Level& level;
+
+    // The strip picture as decoded, shared through the image cache; the
+    // strips draw it, or a reduced copy of it.
+    juce::Image fullSizeStrip;
 
     juce::ImageComponent clipIndicator;
     FilmStripComponent peakStrip;

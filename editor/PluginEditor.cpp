@@ -2,6 +2,9 @@
 
 #include "BinaryData.h"
 #include "ParameterIDs.h"
+#include "PictureReduction.h"
+
+#include <cmath>
 
 namespace quellwyn::license
 {
@@ -126,19 +129,48 @@ PellumAudioProcessorEditor::~PellumAudioProcessorEditor()
     tooltipWindow.setLookAndFeel (nullptr);
     presetBox.setLookAndFeel (nullptr);
 
-    for (auto* knob : { driveKnob.get(), driveTypeKnob.get(), LFKnob.get(), HFKnob.get(),
-                        LMKnob.get(), HMKnob.get(), LMQKnob.get(), HMQKnob.get(),
-                        LFFreqKnob.get(), HFFreqKnob.get(), LMFreqKnob.get(), HMFreqKnob.get(),
-                        intrimKnob.get(), outtrimKnob.get(), drymixKnob.get(), lpKnob.get(), hpKnob.get() })
+    for (auto* knob : knobs())
         knob->setLookAndFeel (nullptr);
+}
+
+std::array<juce::Slider*, 17> PellumAudioProcessorEditor::knobs() const
+{
+    return { driveKnob.get(), driveTypeKnob.get(), LFKnob.get(), HFKnob.get(),
+             LMKnob.get(), HMKnob.get(), LMQKnob.get(), HMQKnob.get(),
+             LFFreqKnob.get(), HFFreqKnob.get(), LMFreqKnob.get(), HMFreqKnob.get(),
+             intrimKnob.get(), outtrimKnob.get(), drymixKnob.get(), lpKnob.get(), hpKnob.get() };
 }
 
 //==============================================================================
 void PellumAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.drawImage (backgroundImage,
-                 0, 0, getWidth(), getHeight(),
-                 0, 0, artworkWidth, artworkHeight);
+    // The reduced copies are made for the screen pixels the window covers. A
+    // high-density display or a host's zoom changes those without a change of
+    // size: the copies are then made again, after this paint.
+    const auto screenPixelScale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (std::abs (screenPixelScale - pixelScale) > 0.01f)
+    {
+        pixelScale = screenPixelScale;
+
+        juce::MessageManager::callAsync ([editor = SafePointer<PellumAudioProcessorEditor> (this)]
+        {
+            if (editor != nullptr)
+            {
+                editor->prepareScaledPictures();
+                editor->repaint();
+            }
+        });
+    }
+
+    if (scaledBackground.isValid())
+        g.drawImage (scaledBackground,
+                     0, 0, getWidth(), getHeight(),
+                     0, 0, scaledBackground.getWidth(), scaledBackground.getHeight());
+    else
+        g.drawImage (backgroundImage,
+                     0, 0, getWidth(), getHeight(),
+                     0, 0, artworkWidth, artworkHeight);
 }
 
 void PellumAudioProcessorEditor::resized()
@@ -204,6 +236,59 @@ void PellumAudioProcessorEditor::resized()
         if (! placement.transformFirst)
             placement.child.setTransform (transform);
     }
+
+    prepareScaledPictures();
+}
+
+void PellumAudioProcessorEditor::prepareScaledPictures()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    // The background, reduced to the window's pixels on each axis. The full
+    // picture is kept only while the window shows it at full size.
+    const juce::Point<int> artworkSize { artworkWidth, artworkHeight };
+    const auto windowPixels = juce::Point<float> ((float) getWidth(), (float) getHeight()) * pixelScale;
+    const auto backgroundSize = PictureReduction::reducedFrameSize (artworkSize, windowPixels);
+
+    if (backgroundSize == artworkSize)
+    {
+        scaledBackground = {};
+
+        if (! backgroundImage.isValid())
+            backgroundImage = loadPicture (BinaryData::background_png, BinaryData::background_pngSize);
+    }
+    else if (scaledBackground.getBounds().getBottomRight() != backgroundSize)
+    {
+        scaledBackground = PictureReduction::cachedReduction (BinaryData::background_png, BinaryData::background_pngSize,
+                                                              1, backgroundSize, backgroundImage);
+        backgroundImage = {};
+    }
+
+    // Every child draws in artwork pixels under the window's scale.
+    const auto scale = pixelScale * (float) getWidth() / (float) artworkWidth;
+
+    for (auto* look : std::initializer_list<FilmStripLookAndFeel*> { &lookAndFeelBI, &lookAndFeelREV, &lookAndFeelKn,
+                                                                     &lookAndFeelA, &lookAndFeelB, &lookAndFeelC,
+                                                                     &lookAndFeelD, &lookAndFeelE, &lookAndFeelF })
+    {
+        std::vector<juce::Point<int>> knobSizes;
+
+        for (auto* knob : knobs())
+            if (&knob->getLookAndFeel() == look)
+                knobSizes.push_back (knob->getLocalBounds().getBottomRight());
+
+        look->prepareForKnobSizes (knobSizes, scale);
+    }
+
+    for (auto* toggle : { &hfSwitch, &lfSwitch, &lmSwitch, &hmSwitch, &driveSwitch, &lphpSwitch, &powerSwitch, &ultraSwitch })
+        toggle->prepareForScale (scale);
+
+    for (auto* button : { &saveButton, &deleteButton, &previousButton, &nextButton })
+        button->prepareForScale (scale);
+
+    meterLeft.prepareForScale (scale);
+    meterRight.prepareForScale (scale);
 }
 
 //==============================================================================

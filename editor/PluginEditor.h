@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -59,6 +60,15 @@ private:
              lm = false, hm = false, ultra = false, power = false;
     };
 
+    /** The 17 knobs, in the order in which they were set up. */
+    std::array<juce::Slider*, 17> knobs() const;
+
+    /** Makes every picture's copy reduced for the window's current scale:
+        the background, the knob strips, the switches, the preset buttons and
+        the meter strips. Run whenever that scale changes, never while painting.
+    */
+    void prepareScaledPictures();
+
     void setUpKnob (std::unique_ptr<juce::Slider>& knob, const char* parameterId,
                     juce::LookAndFeel& look, bool showsPopup, const char* suffix,
                     int textBoxWidth, int textBoxHeight);
@@ -70,7 +80,12 @@ private:
     void switchChanged (Retrotogglebutton& toggle, bool& mirror);
 
     //==============================================================================
-    juce::Image backgroundImage;
+    juce::Image backgroundImage;   // let go while the window shows a reduced copy
+
+    // The background reduced to the window's pixels, and the screen pixels
+    // per window pixel that every reduced copy was made for.
+    juce::Image scaledBackground;
+    float pixelScale = 1.0f;
 
     PellumAudioProcessor& audioProcessor;
 
