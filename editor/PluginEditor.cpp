@@ -4,7 +4,11 @@
 #include "ParameterIDs.h"
 #include "PictureReduction.h"
 
+#include <atomic>
 #include <cmath>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace quellwyn::license
 {
@@ -15,12 +19,84 @@ namespace
     {
         return juce::ImageCache::getFromMemory (data, size);
     }
+
+    /** Decodes the large embedded pictures (the knob strips, the background
+        and the meter strip) that JUCE's image cache does not hold yet, several
+        side by side, and puts them into the cache under the key that
+        ImageCache::getFromMemory uses for them (their data's address): the
+        looks and the window then find them there. Decoding is most of the
+        work of a first opening; this way it waits for the slowest picture
+        rather than for all of them in turn.
+    */
+    void decodeLargePicturesSideBySide()
+    {
+        struct Png { const void* data; int size; };
+
+        // Largest first, so that no thread is left with a big one at the end.
+        const Png pictures[] = {
+            { BinaryData::knob_drive_png,          BinaryData::knob_drive_pngSize },
+            { BinaryData::knob_shelf_gain_png,     BinaryData::knob_shelf_gain_pngSize },
+            { BinaryData::knob_mid_png,            BinaryData::knob_mid_pngSize },
+            { BinaryData::background_png,          BinaryData::background_pngSize },
+            { BinaryData::knob_trim_bipolar_png,   BinaryData::knob_trim_bipolar_pngSize },
+            { BinaryData::selector_mid_freq_png,   BinaryData::selector_mid_freq_pngSize },
+            { BinaryData::knob_ring_png,           BinaryData::knob_ring_pngSize },
+            { BinaryData::knob_ring_reverse_png,   BinaryData::knob_ring_reverse_pngSize },
+            { BinaryData::selector_shelf_freq_png, BinaryData::selector_shelf_freq_pngSize },
+            { BinaryData::selector_drive_type_png, BinaryData::selector_drive_type_pngSize },
+            { BinaryData::meter_strip_png,         BinaryData::meter_strip_pngSize },
+        };
+
+        const auto cacheKey = [] (const Png& png) { return (juce::int64) (juce::pointer_sized_int) png.data; };
+
+        std::vector<Png> missing;
+
+        for (const auto& png : pictures)
+            if (! juce::ImageCache::getFromHashCode (cacheKey (png)).isValid())
+                missing.push_back (png);
+
+        std::vector<juce::Image> decoded (missing.size());
+        std::atomic<size_t> next { 0 };
+
+        const auto decodeRemaining = [&]
+        {
+            for (auto i = next++; i < missing.size(); i = next++)
+                decoded[i] = juce::ImageFileFormat::loadFrom (missing[i].data, (size_t) missing[i].size);
+        };
+
+        // The calling thread decodes too; helpers that cannot be started leave
+        // their share to it.
+        std::vector<std::thread> helpers;
+        const auto numHelpers = std::min ((int) missing.size() - 1,
+                                          juce::jlimit (0, 3, (int) std::thread::hardware_concurrency() - 1));
+
+        for (int i = 0; i < numHelpers; ++i)
+        {
+            try { helpers.emplace_back (decodeRemaining); }
+            catch (const std::system_error&) { break; }
+        }
+
+        decodeRemaining();
+
+        for (auto& helper : helpers)
+            helper.join();
+
+        for (size_t i = 0; i < missing.size(); ++i)
+            if (decoded[i].isValid())
+                juce::ImageCache::addImageToCache (decoded[i], cacheKey (missing[i]));
+    }
+
+    juce::Image loadPicturesAndBackground()
+    {
+        decodeLargePicturesSideBySide();
+        return loadPicture (BinaryData::background_png, BinaryData::background_pngSize);
+    }
 }
 
 PellumAudioProcessorEditor::PellumAudioProcessorEditor (PellumAudioProcessor& p,
                                                         const juce::PropertiesFile::Options& settingsOptions)
     : juce::AudioProcessorEditor (p),
-      backgroundImage (loadPicture (BinaryData::background_png, BinaryData::background_pngSize)),
+      backgroundImage (loadPicturesAndBackground()),
       audioProcessor (p),
       presetBox (*p.presetManager),
       meterLeft (p.leftLevel),
