@@ -3,39 +3,63 @@
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
 
-// Opening the editor as a host does: construction at the stored size and the
-// first paint of the whole window. "cold" empties JUCE's image cache before
-// each opening, so every picture is decoded again (the first opening in a
-// session); "warm" reopens while the decoded pictures are still cached.
-// Run on a display (the editor needs one): xvfb-run -a talv_bench --benchmark_filter=editor
+// The editor's window as a host opens and resizes it. Run on a display (the
+// editor needs one): xvfb-run -a talv_bench --benchmark_filter=editor
 namespace
 {
-    void editorOpening (benchmark::State& state, bool coldCache)
+    using Editor = quellwyn::license::PellumAudioProcessorEditor;
+
+    /** A processor, and editors opened on it with their settings in a folder
+        of their own (the window opens at the default size, 594 x 717).
+    */
+    struct EditorHost
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-
-        const auto settingsFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                        .getChildFile ("talv-editor-bench-" + juce::Uuid().toString());
-        auto options = quellwyn::license::EditorSettings::fileOptions();
-        options.folderName = settingsFolder.getFullPathName();
-
-        auto processor = std::make_unique<PellumAudioProcessor>();
-
-        const auto open = [&]
+        EditorHost()
         {
-            auto editor = std::make_unique<quellwyn::license::PellumAudioProcessorEditor> (*processor, options);
-            auto window = editor->createComponentSnapshot (editor->getLocalBounds());
-            benchmark::DoNotOptimize (window.getPixelData());
-            return editor;
-        };
+            options.folderName = settingsFolder.getFullPathName();
+        }
 
-        const auto close = [&] (std::unique_ptr<quellwyn::license::PellumAudioProcessorEditor> editor)
+        ~EditorHost()
+        {
+            processor.reset();
+            settingsFolder.deleteRecursively();
+        }
+
+        /** Opens an editor and paints the whole window once, as it first shows. */
+        std::unique_ptr<Editor> open()
+        {
+            auto editor = std::make_unique<Editor> (*processor, options);
+            paint (*editor);
+            return editor;
+        }
+
+        void close (std::unique_ptr<Editor> editor)
         {
             processor->editorBeingDeleted (editor.get());
-        };
+        }
+
+        static void paint (Editor& editor)
+        {
+            auto window = editor.createComponentSnapshot (editor.getLocalBounds());
+            benchmark::DoNotOptimize (window.getPixelData());
+        }
+
+        juce::ScopedJuceInitialiser_GUI juce;
+        juce::File settingsFolder { juce::File::getSpecialLocation (juce::File::tempDirectory)
+                                        .getChildFile ("talv-editor-bench-" + juce::Uuid().toString()) };
+        juce::PropertiesFile::Options options { quellwyn::license::EditorSettings::fileOptions() };
+        std::unique_ptr<PellumAudioProcessor> processor { std::make_unique<PellumAudioProcessor>() };
+    };
+
+    // Construction and the first paint. "cold" empties JUCE's image cache
+    // before each opening, so every picture is decoded again (the first
+    // opening in a session); "warm" reopens while the pictures are cached.
+    void editorOpening (benchmark::State& state, bool coldCache)
+    {
+        EditorHost host;
 
         if (! coldCache)
-            close (open());
+            host.close (host.open());
 
         for (auto _ : state)
         {
@@ -46,44 +70,30 @@ namespace
                 state.ResumeTiming();
             }
 
-            auto editor = open();
+            auto editor = host.open();
 
             state.PauseTiming();
-            close (std::move (editor));
+            host.close (std::move (editor));
             state.ResumeTiming();
         }
-
-        processor.reset();
-        settingsFolder.deleteRecursively();
     }
 
     // One step of dragging the corner grip: a new width, so every reduced
     // copy is made anew (the full-size pictures still cached), and a paint.
     void editorResizeStep (benchmark::State& state)
     {
-        juce::ScopedJuceInitialiser_GUI juce;
-
-        const auto settingsFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                        .getChildFile ("talv-editor-bench-" + juce::Uuid().toString());
-        auto options = quellwyn::license::EditorSettings::fileOptions();
-        options.folderName = settingsFolder.getFullPathName();
-
-        auto processor = std::make_unique<PellumAudioProcessor>();
-        auto editor = std::make_unique<quellwyn::license::PellumAudioProcessorEditor> (*processor, options);
+        EditorHost host;
+        auto editor = host.open();
         auto width = editor->getWidth();
 
         for (auto _ : state)
         {
             width = width >= 800 ? 594 : width + 1;
             editor->setSize (width, width * 2050 / 1698);
-            auto window = editor->createComponentSnapshot (editor->getLocalBounds());
-            benchmark::DoNotOptimize (window.getPixelData());
+            EditorHost::paint (*editor);
         }
 
-        processor->editorBeingDeleted (editor.get());
-        editor.reset();
-        processor.reset();
-        settingsFolder.deleteRecursively();
+        host.close (std::move (editor));
     }
 }
 
