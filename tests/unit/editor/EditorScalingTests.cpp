@@ -10,13 +10,13 @@ namespace
     /** The window as the host shows it, without JUCE's corner grip (which has
         the same size in window pixels at every scale).
     */
-    juce::Image renderWindow (Editor& e)
+    juce::Image renderWindow (Editor& e, float screenPixelsPerPixel = 1.0f)
     {
         for (auto* c : e.getChildren())
             if (dynamic_cast<juce::ResizableCornerComponent*> (c) != nullptr)
                 c->setVisible (false);
 
-        return e.createComponentSnapshot (e.getLocalBounds(), true, 1.0f)
+        return e.createComponentSnapshot (e.getLocalBounds(), true, screenPixelsPerPixel)
                 .convertedToFormat (juce::Image::ARGB);
     }
 
@@ -115,4 +115,25 @@ TEST_F (EditorScaling, ReducedWindowMatchesTheAreaAveragedFullSizeWindow)
         std::cout << "PSNR at " << size.x << " x " << size.y << ": " << similarity << " dB" << std::endl;
         EXPECT_GT (similarity, 38.0);
     }
+}
+
+// On a screen with twice the pixels (or under a host's zoom) the window at its
+// opening size covers 1188 x 1434 screen pixels: once it has been painted there,
+// the copies are made again for that size, not stretched from the smaller ones.
+TEST_F (EditorScaling, CopiesFollowTheScreensPixelDensity)
+{
+    storeSizeRatio (1.0);
+    auto& e = openEditor();
+    const auto reference = areaAverage (renderWindow (e), 1188, 1434);
+
+    e.setSize (594, 717);
+    renderWindow (e, 2.0f);    // the first paint at the new density asks for new copies ...
+    deliverMessages();         // ... which are made after it
+
+    const auto dense = renderWindow (e, 2.0f);
+    ASSERT_EQ (dense.getBounds().getBottomRight(), juce::Point<int> (1188, 1434));
+
+    const auto similarity = psnr (dense, reference);
+    std::cout << "PSNR at 594 x 717 on a screen of twice the density: " << similarity << " dB" << std::endl;
+    EXPECT_GT (similarity, 38.0);
 }
