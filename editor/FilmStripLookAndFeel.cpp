@@ -89,6 +89,9 @@ void FilmStripLookAndFeel::prepareForKnobSizes (const std::vector<juce::Point<in
 
         if (reducedSize == frameSize)
         {
+            if (! filmStrip.isValid())
+                filmStrip = juce::ImageCache::getFromMemory (pngData, pngSize);
+
             fullSizeShown = true;
             prepared.push_back ({ knobSize, {} });
             continue;

@@ -115,6 +115,11 @@ TEST_F (EditorScaling, ReducedWindowMatchesTheAreaAveragedFullSizeWindow)
         std::cout << "PSNR at " << size.x << " x " << size.y << ": " << similarity << " dB" << std::endl;
         EXPECT_GT (similarity, 38.0);
     }
+
+    // Back at full size, with the full-size pictures let go in between, the
+    // window is drawn from them again, exactly as before.
+    e.setSize (1698, 2050);
+    EXPECT_TRUE (samePixels (renderWindow (e), fullSize));
 }
 
 // On a screen with twice the pixels (or under a host's zoom) the window at its
