@@ -11,6 +11,29 @@ void FixedButterworthFilter::setCornerFrequency (double sampleRate, double corne
     coefficients = { c[0] / c[3], c[1] / c[3], c[2] / c[3], c[4] / c[3], c[5] / c[3] };
 }
 
+double FixedButterworthFilter::stableLowPassCorner (double sampleRate, double wantedCorner) noexcept
+{
+    constexpr auto fallbackShareOfSampleRate = 0.46;
+
+    if (wantedCorner < 0.5 * sampleRate)
+    {
+        FixedButterworthFilter design (Type::lowPass);
+        design.setCornerFrequency (sampleRate, wantedCorner);
+
+        if (design.isStable())
+            return wantedCorner;
+    }
+
+    return fallbackShareOfSampleRate * sampleRate;
+}
+
+bool FixedButterworthFilter::isStable() const noexcept
+{
+    // The stability triangle of a second-order denominator 1 + a1 z^-1 + a2 z^-2.
+    const auto a1 = coefficients[3], a2 = coefficients[4];
+    return std::abs (a2) < 1.0 && std::abs (a1) < 1.0 + a2;
+}
+
 void FixedButterworthFilter::prepare (const juce::dsp::ProcessSpec& spec)
 {
     states.assign (spec.numChannels, ChannelState {});

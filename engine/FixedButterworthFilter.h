@@ -30,6 +30,16 @@ public:
     */
     void setCornerFrequency (double sampleRate, double cornerFrequency) noexcept;
 
+    /** The corner a low-pass can keep at this rate: the wanted corner itself
+        wherever the design for it is stable in double precision, which holds
+        for every corner below half the rate (for 20 kHz, at every rate above
+        40 kHz); otherwise 0.46 of the rate, safely below half of it.
+    */
+    static double stableLowPassCorner (double sampleRate, double wantedCorner) noexcept;
+
+    /** True when both poles of the section lie inside the unit circle. */
+    bool isStable() const noexcept;
+
     /** Sizes the per-channel states for the prepared channel count and clears them. */
     void prepare (const juce::dsp::ProcessSpec& spec);
 

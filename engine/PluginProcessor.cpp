@@ -64,13 +64,7 @@ namespace
     constexpr double fixedHighPassCorner = 7.0;
     constexpr double gainRampSeconds = 0.5;
 
-    // The fixed low-pass sits at 20 kHz. At rates of 43.5 kHz and below that
-    // corner would reach too close to (or beyond) half the rate, where the
-    // design is no longer stable, so there it follows the rate at 0.46 of it.
-    double fixedLowPassCorner (double sampleRate)
-    {
-        return juce::jmin (20000.0, 0.46 * sampleRate);
-    }
+    constexpr double fixedLowPassCorner = 20000.0;
 
     // Decibels to gain for the trims and the make-up level; -100 dB and below is silence.
     float decibelsToGain (float decibels)
@@ -90,7 +84,7 @@ namespace
 void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     fixedHighPass.setCornerFrequency (sampleRate, fixedHighPassCorner);
-    fixedLowPass.setCornerFrequency (sampleRate, fixedLowPassCorner (sampleRate));
+    fixedLowPass.setCornerFrequency (sampleRate, FixedButterworthFilter::stableLowPassCorner (sampleRate, fixedLowPassCorner));
 
     const auto numChannels = getTotalNumOutputChannels();
     const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, (juce::uint32) numChannels };

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "FixedButterworthFilter.h"
+#include "RoadTestSupport.h"
 
 #include <cmath>
 #include <complex>
@@ -25,8 +26,8 @@ namespace
         return juce::jmax (std::abs ((-a1 + root) / 2.0), std::abs ((-a1 - root) / 2.0));
     }
 
-    constexpr double hostRates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0,
-                                     88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
+    constexpr double hostRates[] = { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 40000.0, 40000.5, 42000.0,
+                                     44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0, 352800.0, 384000.0 };
 }
 
 TEST (FixedFilters, KeepTheButterworthCornersWhereTheRateAllows)
@@ -58,7 +59,7 @@ TEST (FixedFilters, StayStableAtEveryHostRate)
         FixedButterworthFilter highPass (FixedButterworthFilter::Type::highPass);
         FixedButterworthFilter lowPass (FixedButterworthFilter::Type::lowPass);
         highPass.setCornerFrequency (rate, 7.0);
-        lowPass.setCornerFrequency (rate, juce::jmin (20000.0, 0.46 * rate));
+        lowPass.setCornerFrequency (rate, FixedButterworthFilter::stableLowPassCorner (rate, 20000.0));
 
         const juce::dsp::ProcessSpec spec { rate, 4096, 1 };
         highPass.prepare (spec);
@@ -87,6 +88,45 @@ TEST (FixedFilters, StayStableAtEveryHostRate)
         EXPECT_LT (largest, 4.0f) << rate;
         EXPECT_LT (block.getMagnitude (0, 0, block.getNumSamples()), 1.0e-4f) << "DC left at " << rate;
     }
+}
+
+// The 20 kHz low-pass is stable in double precision at every rate above
+// 40 kHz, where 20 kHz lies below half the rate: there it keeps its corner.
+// At 40 kHz and below it moves to 0.46 of the rate.
+TEST (FixedFilters, TheLowPassKeepsTwentyKilohertzWhereverItsDesignIsStable)
+{
+    struct Case { double rate; double corner; };
+    const Case cases[] = { { 32000.0, 0.46 * 32000.0 }, { 39999.0, 0.46 * 39999.0 }, { 40000.0, 0.46 * 40000.0 },
+                           { 40000.5, 20000.0 }, { 40001.0, 20000.0 }, { 41000.0, 20000.0 }, { 42000.0, 20000.0 },
+                           { 43478.0, 20000.0 }, { 43500.0, 20000.0 }, { 44100.0, 20000.0 } };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (FixedButterworthFilter::stableLowPassCorner (c.rate, 20000.0), c.corner) << c.rate;
+
+        FixedButterworthFilter lowPass (FixedButterworthFilter::Type::lowPass);
+        lowPass.setCornerFrequency (c.rate, c.corner);
+        EXPECT_TRUE (lowPass.isStable()) << c.rate;
+        EXPECT_LT (largestPoleMagnitude (lowPass), 1.0) << c.rate;
+    }
+
+    // A corner above half the rate is never kept.
+    EXPECT_EQ (FixedButterworthFilter::stableLowPassCorner (40000.0, 25000.0), 0.46 * 40000.0);
+}
+
+// At 42 kHz the processor's fixed low-pass is the 20 kHz design: 18 kHz
+// passes with about -0.05 dB, not the -0.39 dB of a corner lowered to 19.32 kHz.
+TEST (FixedFilters, TheProcessorKeepsTwentyKilohertzAtFortyTwoKilohertz)
+{
+    auto p = road::makeProcessor();
+    road::prepare (*p, 42000.0, 512);
+
+    FixedButterworthFilter expected (FixedButterworthFilter::Type::lowPass);
+    expected.setCornerFrequency (42000.0, 20000.0);
+
+    const auto& lowPass = road::Access::fixedLowPass (*p);
+    EXPECT_EQ (lowPass.getCoefficients(), expected.getCoefficients());
+    EXPECT_NEAR (juce::Decibels::gainToDecibels (magnitudeAt (lowPass, 18000.0, 42000.0)), -0.05, 0.02);
 }
 
 TEST (FixedFilters, ResetClearsTheStateOfEveryChannel)
