@@ -86,8 +86,12 @@ void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     fixedHighPass.setCornerFrequency (sampleRate, fixedHighPassCorner);
     fixedLowPass.setCornerFrequency (sampleRate, FixedButterworthFilter::stableLowPassCorner (sampleRate, fixedLowPassCorner));
 
+    // A host that promises blocks of 0 samples still gets room for one, so
+    // that whatever it sends can be processed in chunks.
+    preparedBlockSize = juce::jmax (1, maximumExpectedSamplesPerBlock);
+
     const auto numChannels = getTotalNumOutputChannels();
-    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) maximumExpectedSamplesPerBlock, (juce::uint32) numChannels };
+    const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) preparedBlockSize, (juce::uint32) numChannels };
 
     fixedHighPass.prepare (spec);
     fixedLowPass.prepare (spec);
@@ -103,7 +107,7 @@ void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
                                                                           juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
                                                                           true,
                                                                           false);
-        (*oversampler)->initProcessing ((size_t) maximumExpectedSamplesPerBlock);
+        (*oversampler)->initProcessing ((size_t) preparedBlockSize);
     }
 
     prepareFirstOrderFilters (sampleRate, numChannels);
@@ -116,7 +120,7 @@ void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
         gain->setRampDurationSeconds (gainRampSeconds);
     }
 
-    dryBuffer.setSize (numChannels, maximumExpectedSamplesPerBlock);
+    dryBuffer.setSize (numChannels, preparedBlockSize);
 
     if (currentModelL != nullptr)
     {
@@ -125,8 +129,13 @@ void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     }
 
     // Reported whether or not "Ultra Mode" is on, so that the host's delay
-    // compensation does not change when the switch does.
-    setLatencySamples ((int) wetOversampler->getLatencyInSamples());
+    // compensation does not change when the switch does. The oversamplers'
+    // latency may be fractional; the whole samples of it are reported, and
+    // the latency delay holds the road back by exactly that many whenever
+    // the oversamplers are out of it.
+    const auto latency = (int) wetOversampler->getLatencyInSamples();
+    setLatencySamples (latency);
+    latencyDelay.prepare (numChannels, latency);
 
     resetEqualiserSmoothers (sampleRate);
 
@@ -153,6 +162,40 @@ void PellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     // Restored on every way out of the block, an exception included.
     juce::ScopedNoDenormals noDenormals;
 
+    // Hosts do not always keep to the largest block they announced. A longer
+    // block runs as consecutive chunks of the prepared size (the last one
+    // shorter), exactly as if the host had sent them one after another: each
+    // chunk reads the parameters, steps the switch sequence and the ramps and
+    // measures the levels as a block of its own.
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples <= preparedBlockSize)
+    {
+        processChunk (buffer);
+        return;
+    }
+
+    for (int start = 0; start < numSamples; start += preparedBlockSize)
+    {
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), buffer.getNumChannels(),
+                                        start, juce::jmin (preparedBlockSize, numSamples - start));
+        processChunk (chunk);
+    }
+}
+
+// While the host bypasses the plug-in, the input passes as it came, but as
+// late as the latency the host compensates for.
+void PellumAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
+        buffer.clear (channel, 0, buffer.getNumSamples());
+
+    if (isPrepared)
+        latencyDelay.process (buffer);
+}
+
+void PellumAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
+{
     const auto numSamples = buffer.getNumSamples();
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
@@ -163,8 +206,13 @@ void PellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     for (size_t slot = 0; slot < values.size(); ++slot)
         values[slot] = rawParameterValues[slot]->load();
 
+    // Switched off, the block leaves as it came, only delayed by the latency
+    // that the host compensates; nothing else moves.
     if (values[powerSlot] == 0.0f)
+    {
+        latencyDelay.process (buffer);
         return;
+    }
 
     const auto driveOn = values[driveOnSlot] != 0.0f;
     const auto ultraMode = values[ultraSlot] != 0.0f;
@@ -173,6 +221,16 @@ void PellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     const auto makeup = MakeupLevel::constantsForDriveType[(size_t) driveType];
 
     detectModelChange (ultraMode, driveType);
+
+    // The oversamplers delay both shares by their latency; without them the
+    // latency delay holds the block back by the whole samples reported. It
+    // hears every block, so its history is current when the road changes.
+    const auto oversampled = driveOn && ultraMode;
+
+    if (oversampled)
+        latencyDelay.write (buffer);
+    else
+        latencyDelay.process (buffer);
 
     dryBuffer.makeCopyOf (buffer, true);
 
@@ -187,7 +245,7 @@ void PellumAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     if (driveOn && numSamples > 0)
     {
-        if (ultraMode)
+        if (oversampled)
         {
             // The dry share passes the same up- and down-sampling, so both
             // shares carry the same filtering and delay into the mix.

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "FixedButterworthFilter.h"
+#include "LatencyDelay.h"
 #include "ModelBank.h"
 #include "ParameterIDs.h"
 #include "OnePoleTPTFilter.h"
@@ -42,7 +43,9 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -78,6 +81,9 @@ private:
     friend struct PellumAudioProcessorTestAccess;
 
     static juce::AudioProcessorValueTreeState::ParameterLayout generateLayout();
+
+    // The road of one block no longer than the prepared maximum.
+    void processChunk (juce::AudioBuffer<float>& buffer);
 
     // Equaliser, first-order filters and level detection: the steps of
     // preparation, release and the block road that belong to them.
@@ -137,7 +143,15 @@ private:
     int oversamplingOrder = 1;
     std::unique_ptr<juce::dsp::Oversampling<float>> wetOversampler, dryOversampler;
 
+    // Delays the road by the reported latency whenever the oversamplers are
+    // not in it: drive or "Ultra Mode" off, "Power Switch" off, host bypass.
+    LatencyDelay latencyDelay;
+
     bool isPrepared = false;
+
+    // The longest block the road processes at once: the maximum block size
+    // given to prepareToPlay (at least 1). Longer blocks run in chunks.
+    int preparedBlockSize = 0;
 
     juce::AudioBuffer<float> dryBuffer;
 

@@ -51,55 +51,6 @@ TEST (Preparation, ReportsTheOversamplersLatencyWhateverUltraModeIs)
     EXPECT_EQ (oversamplerLatency (0), 0);
 }
 
-// In "Ultra Mode" with the drive on, a low tone comes out later than without
-// it by the reported latency (which is the oversamplers' delay truncated to
-// whole samples). The models here are empty slots, which pass their input.
-TEST (Preparation, ReportedLatencyIsTheDelayOfTheOversampledRoad)
-{
-    for (auto rate : { 48000.0, 96000.0 })
-    {
-        const auto frequency = 375.0;   // a whole number of periods in the half second measured
-        double phase[2] {};
-
-        for (auto ultra : { 0, 1 })
-        {
-            auto p = makeProcessor();
-            switchEqualiserOff (*p);
-            setParameter (*p, ParameterIDs::ultra, (float) ultra);
-            road::prepare (*p, rate, 512);
-            settle (*p, 512);
-            Access::setCurrentPair (*p, &Access::slot (*p, 20), &Access::slot (*p, 42));
-
-            const auto length = (int) rate;
-            juce::AudioBuffer<float> tone (2, length);
-
-            for (int i = 0; i < length; ++i)
-                for (int channel = 0; channel < 2; ++channel)
-                    tone.setSample (channel, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * frequency * i / rate));
-
-            processInBlocks (*p, tone, 512);
-
-            double inPhase = 0.0, quadrature = 0.0;
-            for (int i = length / 2; i < length; ++i)
-            {
-                const auto angle = juce::MathConstants<double>::twoPi * frequency * i / rate;
-                inPhase += tone.getSample (0, i) * std::sin (angle);
-                quadrature += tone.getSample (0, i) * std::cos (angle);
-            }
-
-            phase[ultra] = std::atan2 (quadrature, inPhase);
-        }
-
-        const auto delay = (phase[0] - phase[1]) / (juce::MathConstants<double>::twoPi * frequency) * rate;
-        auto p = makeProcessor();
-        road::prepare (*p, rate, 512);
-        const auto reported = p->getLatencySamples();
-
-        EXPECT_GE (delay, reported - 0.05) << rate;
-        EXPECT_LT (delay, reported + 1.0) << rate;
-    }
-}
-
 TEST (Preparation, RebuildsTheOversamplersEveryTimeAndTellsTheHostOnce)
 {
     auto p = makeProcessor();

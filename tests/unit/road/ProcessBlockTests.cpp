@@ -79,28 +79,50 @@ namespace
     }
 }
 
-TEST (ProcessBlock, PowerOffLeavesTheBlockAndEveryStateAlone)
+// Switched off, the block leaves as it came, only as late as the latency the
+// host compensates; no other state moves.
+TEST (ProcessBlock, PowerOffDelaysTheBlockByTheLatencyAndLeavesEveryStateAlone)
 {
     auto reference = settledProcessor (48000.0, 256, {});
     auto p = settledProcessor (48000.0, 256, {});
+    const auto latency = p->getLatencySamples();
+    ASSERT_GT (latency, 0);
 
     setParameter (*p, ParameterIDs::power, 0.0f);
     setParameter (*p, ParameterIDs::drive, 0.8f);    // a ramp target that must not move yet
     p->modelSwitchCountdown = 5;
     p->leftLevel.rms = 0.125f;
 
+    // The line holds the silence of the settling blocks at first.
+    auto previous = noise (2, 256, -1);
+    previous.clear();
+
     for (int block = 0; block < 20; ++block)
     {
         auto buffer = noise (2, 256, block);
         const auto original = copyOf (buffer);
         process (*p, buffer);
-        ASSERT_EQ (largestDifference (buffer, original), 0.0f) << "block " << block;
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < 256; ++i)
+            {
+                const auto expected = i < latency ? previous.getSample (channel, 256 - latency + i)
+                                                  : original.getSample (channel, i - latency);
+                ASSERT_EQ (buffer.getSample (channel, i), expected) << "block " << block << ", sample " << i;
+            }
+
+        previous = original;
     }
 
     EXPECT_EQ (p->modelSwitchCountdown.load(), 5);
     EXPECT_EQ (p->leftLevel.rms.load(), 0.125f);
 
-    // Back on, the processor carries on exactly where it stopped.
+    // A silent block refills the delay with silence, as the reference has it;
+    // back on, the processor carries on exactly where it stopped.
+    auto silence = noise (2, 256, 0);
+    silence.clear();
+    process (*p, silence);
+
     setParameter (*p, ParameterIDs::power, 1.0f);
     p->modelSwitchCountdown = 0;
     setParameter (*reference, ParameterIDs::drive, 0.8f);
@@ -114,7 +136,8 @@ TEST (ProcessBlock, PowerOffLeavesTheBlockAndEveryStateAlone)
 TEST (ProcessBlock, DriveOffRunsNoOversamplerAndNoModel)
 {
     // With the drive off "Ultra Mode" makes no difference at all: no
-    // oversampling, no delay, and the drive type does not matter either.
+    // oversampling, the same whole-sample delay, and the drive type does not
+    // matter either.
     auto plain = settledProcessor (48000.0, 256, { { ParameterIDs::driveOn, 0.0f } });
     auto ultra = settledProcessor (48000.0, 256, { { ParameterIDs::driveOn, 0.0f }, { ParameterIDs::ultra, 1.0f } });
     auto otherType = settledProcessor (48000.0, 256, { { ParameterIDs::driveOn, 0.0f }, { ParameterIDs::driveType, 3.0f } });
@@ -143,8 +166,12 @@ TEST (ProcessBlock, AtMixZeroOnlyTheOutputTrimActs)
 
     EXPECT_EQ (largestDifference (a, b), 0.0f);
 
+    // The dry share arrives as late as the reported latency, after the
+    // silence of the settling blocks.
+    const auto latency = quiet->getLatencySamples();
+
     for (int i = 0; i < 128; ++i)
-        ASSERT_FLOAT_EQ (a.getSample (1, i), input.getSample (1, i) * outputGain);
+        ASSERT_FLOAT_EQ (a.getSample (1, i), i < latency ? 0.0f : input.getSample (1, i - latency) * outputGain);
 }
 
 TEST (ProcessBlock, RemovesDcFromTheProcessedShareOnly)
