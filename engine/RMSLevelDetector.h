@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <vector>
 
 /**
@@ -11,6 +13,13 @@
     window is counted in blocks of the maximum size given to initialize().
     A window of 0 blocks (blocks longer than the window, or no block size at
     all) always reads 0.
+
+    The window's sum is kept running in double precision, so a block costs
+    the same whatever the window's length: with one-sample blocks at high
+    rates the window holds tens of thousands of entries. Each time as many
+    blocks as the window holds have passed, the sum is replaced by one built
+    from those very blocks by additions alone, so the rounding of the
+    subtractions never builds up, also across hours of metering.
 */
 class RMSLevelDetector
 {
@@ -20,6 +29,9 @@ public:
     {
         history.assign (windowLengthInBlocks (sampleRate, blockSize), 0.0f);
         writeIndex = 0;
+        windowSum = 0.0;
+        freshSum = 0.0;
+        freshCount = 0;
     }
 
     /** Records one block's RMS and returns the RMS over the window. */
@@ -30,15 +42,27 @@ public:
         if (length == 0)
             return 0.0f;
 
-        history[writeIndex] = blockRms * blockRms;
-        writeIndex = (writeIndex + 1) % length;
+        // A block beyond the float range (or not a number) counts as the
+        // largest float, which keeps the sums finite.
+        const auto squared = blockRms * blockRms;
+        const auto meanSquare = squared <= std::numeric_limits<float>::max() ? squared : std::numeric_limits<float>::max();
 
-        auto sum = 0.0f;
+        windowSum += (double) meanSquare - (double) history[writeIndex];
+        history[writeIndex] = meanSquare;
 
-        for (auto meanSquare : history)
-            sum += meanSquare;
+        if (++writeIndex == length)
+            writeIndex = 0;
 
-        return std::sqrt (sum / (float) length);
+        freshSum += (double) meanSquare;
+
+        if (++freshCount == length)
+        {
+            windowSum = freshSum;
+            freshSum = 0.0;
+            freshCount = 0;
+        }
+
+        return (float) std::sqrt (std::max (0.0, windowSum) / (double) length);
     }
 
     size_t getWindowLength() const noexcept { return history.size(); }
@@ -58,4 +82,8 @@ public:
 private:
     size_t writeIndex = 0;
     std::vector<float> history;
+
+    double windowSum = 0.0;     // the sum of history, kept running
+    double freshSum = 0.0;      // the sum of the entries written since the last renewal
+    size_t freshCount = 0;      // how many those are
 };

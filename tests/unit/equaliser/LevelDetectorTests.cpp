@@ -3,7 +3,10 @@
 #include "PeakLevelDetector.h"
 #include "RMSLevelDetector.h"
 
+#include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 // In silence one sample of -0.8 reads 0.8 at once, then falls by the release
 // decay per sample, to 0.8/e after 0.1 s.
@@ -130,4 +133,51 @@ TEST (RMSLevelDetector, EmptyWindowAlwaysReadsZero)
 
     RMSLevelDetector neverInitialised;
     EXPECT_EQ (neverInitialised.processBlockRms (0.9f), 0.0f);
+}
+
+// With one-sample blocks at 192 kHz the window holds 57,600 blocks. Over
+// three windows of readings with levels spread across 100 dB, each reading
+// stays within float rounding (a few parts in ten million) of the exact RMS
+// of its window, and a window of silence after them reads exactly 0.
+TEST (RMSLevelDetector, LongWindowsStayWithinFloatRoundingOfTheExactRms)
+{
+    for (auto sampleRate : { 192000.0f, 384000.0f })
+    {
+        RMSLevelDetector detector;
+        detector.initialize (sampleRate, 1.0f);
+        const auto n = detector.getWindowLength();
+        ASSERT_EQ (n, (size_t) (0.3f * sampleRate));
+
+        std::vector<double> window (n, 0.0);
+        std::mt19937 random (11);
+        std::uniform_real_distribution<float> uniform (0.0f, 1.0f);
+        auto worst = 0.0;
+
+        for (size_t block = 0; block < 3 * n; ++block)
+        {
+            // Bursts from -100 dB to 0 dB, changing every few hundred blocks.
+            const auto level = std::pow (10.0f, -5.0f * (float) ((block / 300) % 7) / 6.0f);
+            const auto blockRms = level * uniform (random);
+            const auto reading = detector.processBlockRms (blockRms);
+
+            window[block % n] = (double) (blockRms * blockRms);
+
+            if (block % 97 == 0 || block + 1 == 3 * n)
+            {
+                long double sum = 0.0L;
+                for (auto meanSquare : window)
+                    sum += meanSquare;
+
+                const auto exact = (double) std::sqrt (sum / (long double) n);
+                worst = std::max (worst, std::abs (reading - exact) / exact);
+            }
+        }
+
+        EXPECT_LT (worst, 3.0e-7) << sampleRate;
+
+        for (size_t block = 0; block < n; ++block)
+            detector.processBlockRms (0.0f);
+
+        EXPECT_EQ (detector.processBlockRms (0.0f), 0.0f) << sampleRate;
+    }
 }
