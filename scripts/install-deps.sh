@@ -1,10 +1,13 @@
 #!/bin/sh
 # Installs the Debian/Ubuntu packages that building and testing TALV need.
+# ardour-lv2-plugins puts other LV2 plug-ins into the system's LV2 folder, so
+# that the host tests always load TALV among others, as on a studio machine.
 set -eu
 
 packages="cmake g++ make pkg-config juce-modules-source libeigen3-dev nlohmann-json3-dev
           libgtest-dev libbenchmark-dev
           xvfb xauth x11-utils openbox jalv jackd2 lilv-utils procps
+          ardour-lv2-plugins
           clang libclang-rt-14-dev llvm"
 
 missing=""

@@ -5,13 +5,19 @@
 //   talv-host render <bundle> <output.wav> [input.wav] [id=value ...]
 //
 // Without an input file, render generates four seconds of a test programme
-// (a sine sweep, a chord, noise bursts) at 48 kHz, stereo.
+// (a sine sweep, a chord, noise bursts) at 48 kHz, stereo. Each id=value sets
+// a parameter to a plain value in its own range, as its text shows it (a
+// switch takes 0 or 1); an unknown ID or a value outside the range is an
+// error with exit status 2. An LV2 bundle is loaded by the plug-in URI that
+// its manifest.ttl declares.
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 #include <iostream>
+#include <optional>
+#include <regex>
 
 namespace
 {
@@ -34,17 +40,60 @@ namespace
             ++failures;
     }
 
+    /** The URI of the plug-in that an LV2 bundle's manifest.ttl declares
+        (the subject of "a lv2:Plugin"), or nothing when there is none.
+    */
+    std::optional<juce::String> declaredLv2Uri (const juce::File& bundle)
+    {
+        const auto manifest = bundle.getChildFile ("manifest.ttl");
+
+        if (! manifest.existsAsFile())
+        {
+            std::cerr << "The LV2 bundle has no manifest: " << manifest.getFullPathName() << std::endl;
+            return std::nullopt;
+        }
+
+        const auto text = manifest.loadFileAsString().toStdString();
+        const std::regex plugin (R"(<([^<>\s]+)>\s+a\s+(lv2:Plugin|<http://lv2plug\.in/ns/lv2core#Plugin>)\s*[;.])");
+        std::smatch match;
+
+        if (! std::regex_search (text, match, plugin))
+        {
+            std::cerr << manifest.getFullPathName() << " declares no LV2 plug-in" << std::endl;
+            return std::nullopt;
+        }
+
+        return juce::String (match[1].str());
+    }
+
     std::unique_ptr<juce::AudioPluginInstance> load (juce::AudioPluginFormatManager& formats, const juce::String& path)
     {
         for (auto* format : formats.getFormats())
         {
-            // LV2 plug-ins are found by URI once their bundle's folder has been scanned.
+            // An LV2 plug-in is found by its URI once its bundle's folder has
+            // been scanned. The scan lists every LV2 plug-in the system has
+            // too, so the one to load is the one the bundle's manifest names.
             juce::StringArray identifiers { path };
             if (format->getName() == "LV2" && path.endsWithIgnoreCase (".lv2"))
-                identifiers = format->searchPathsForPlugins (juce::FileSearchPath (juce::File (path).getParentDirectory().getFullPathName()),
-                                                            false, false);
+            {
+                const auto uri = declaredLv2Uri (juce::File (path));
+                if (! uri.has_value())
+                    return {};
+
+                const auto known = format->searchPathsForPlugins (juce::FileSearchPath (juce::File (path).getParentDirectory().getFullPathName()),
+                                                                  false, false);
+                if (! known.contains (*uri))
+                {
+                    std::cerr << "The plug-in " << *uri << " that the bundle's manifest declares was not found by the LV2 scan" << std::endl;
+                    return {};
+                }
+
+                identifiers = { *uri };
+            }
             else if (! format->fileMightContainThisPluginType (path))
+            {
                 continue;
+            }
 
             juce::OwnedArray<juce::PluginDescription> found;
             for (const auto& identifier : identifiers)
@@ -82,7 +131,7 @@ namespace
         return nullptr;
     }
 
-    void setPlainValue (juce::HostedAudioProcessorParameter& p, float normalised)
+    void setNormalisedValue (juce::HostedAudioProcessorParameter& p, float normalised)
     {
         p.beginChangeGesture();
         p.setValueNotifyingHost (normalised);
@@ -194,7 +243,7 @@ namespace
             // state must come back to the saved one. (An LV2 host learns of
             // restored values only through the plug-in, so its parameter
             // objects are not compared here.)
-            setPlainValue (*drive, drive->getValue() < 0.5f ? 0.9f : 0.1f);
+            setNormalisedValue (*drive, drive->getValue() < 0.5f ? 0.9f : 0.1f);
             auto moved = testProgramme (2, sampleRate, 0.1);
             render (plugin, moved);
 
@@ -220,6 +269,56 @@ namespace
         plugin.releaseResources();
         std::cout << (failures == 0 ? "PASSED" : "FAILED") << std::endl;
         return failures == 0 ? 0 : 1;
+    }
+
+    bool isNumber (const juce::String& text)
+    {
+        const auto trimmed = text.trim();
+        return trimmed.isNotEmpty() && trimmed.containsOnly ("0123456789.-+eE") && trimmed.containsAnyOf ("0123456789");
+    }
+
+    /** Sets a parameter from "id=value" with a plain value in the parameter's
+        own range, converted to the host's normalised value by the plug-in
+        itself. The range is read from the texts the plug-in shows at both
+        ends; a parameter whose texts are not numbers is a switch and takes 0
+        or 1. Returns an error message, or nothing when the value was set.
+    */
+    std::optional<juce::String> applySetting (juce::AudioPluginInstance& plugin, const juce::String& setting)
+    {
+        const auto id = setting.upToFirstOccurrenceOf ("=", false, false).trim();
+        const auto valueText = setting.fromFirstOccurrenceOf ("=", false, false).trim();
+        auto* p = findParameter (plugin, id);
+
+        if (p == nullptr)
+            return "Unknown parameter ID \"" + id + "\" (the IDs are those of the plug-in's state, e.g. driveKnob)";
+
+        if (! isNumber (valueText))
+            return "The value of " + id + " is not a number: \"" + valueText + "\"";
+
+        const auto value = valueText.getDoubleValue();
+        const auto lowest = p->getText (0.0f, 64), highest = p->getText (1.0f, 64);
+
+        if (! isNumber (lowest) || ! isNumber (highest))
+        {
+            if (value != 0.0 && value != 1.0)
+                return id + " is a switch (" + lowest + " or " + highest + "): give 0 or 1, not " + valueText;
+
+            setNormalisedValue (*p, (float) value);
+        }
+        else
+        {
+            const auto low = juce::jmin (lowest.getDoubleValue(), highest.getDoubleValue());
+            const auto high = juce::jmax (lowest.getDoubleValue(), highest.getDoubleValue());
+
+            if (value < low || value > high)
+                return id + " = " + valueText + " lies outside its range, " + lowest + " to " + highest;
+
+            setNormalisedValue (*p, p->getValueForText (valueText));
+        }
+
+        std::cout << "Set " << id << " (" << p->getName (64) << ") to " << p->getCurrentValueAsText()
+                  << " (asked " << valueText << ")" << std::endl;
+        return std::nullopt;
     }
 
     int runRender (juce::AudioPluginInstance& plugin, const juce::StringArray& args)
@@ -252,16 +351,11 @@ namespace
 
         for (int i = firstSetting; i < args.size(); ++i)
         {
-            const auto id = args[i].upToFirstOccurrenceOf ("=", false, false);
-            auto* p = findParameter (plugin, id);
-            if (p == nullptr)
+            if (const auto error = applySetting (plugin, args[i]))
             {
-                std::cerr << "No parameter " << id << std::endl;
-                return 1;
+                std::cerr << *error << std::endl;
+                return 2;
             }
-            auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p);
-            const auto plain = args[i].fromFirstOccurrenceOf ("=", false, false).getFloatValue();
-            setPlainValue (*p, ranged != nullptr ? ranged->convertTo0to1 (plain) : plain);
         }
 
         plugin.prepareToPlay (rate, blockSize);
