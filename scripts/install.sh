@@ -23,7 +23,8 @@ echo "Installed $lv2_dir/TALV.lv2"
 echo "Standalone application: $artefacts/Standalone/TALV"
 
 # Render a test programme (sweep, chord, noise bursts) through the installed
-# VST3, once as it opens and once driven harder, to hear the drive stage.
+# VST3, once as it opens and once driven harder (drive 0.8, drive type 1), to
+# hear the drive stage. The host tool prints the value each setting shows.
 host=$(find "$build/tests/host" -type f -name talv_host -perm -u+x | head -n 1)
 out="$PWD/talv-demo"
 mkdir -p "$out"
