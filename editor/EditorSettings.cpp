@@ -19,4 +19,19 @@ juce::PropertiesFile::Options EditorSettings::fileOptions()
     return options;
 }
 
+double EditorSettings::sizeRatioFor (int windowWidth, int artworkWidth)
+{
+    return (double) ((float) windowWidth / (float) artworkWidth);
+}
+
+juce::Rectangle<int> EditorSettings::windowSizeFor (double sizeRatio, int artworkWidth, int artworkHeight)
+{
+    if (! (sizeRatio > 0.0))
+        return {};
+
+    const auto width = juce::roundToInt (artworkWidth * sizeRatio);
+    const auto height = juce::roundToInt (width * (double) artworkHeight / (double) artworkWidth);
+    return { width, height };
+}
+
 } // namespace quellwyn::license

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_graphics/juce_graphics.h>
 
 namespace quellwyn::license
 {
@@ -20,6 +21,20 @@ struct EditorSettings
     static constexpr const char* sizeRatioKey = "sizeRatio";
     static constexpr double defaultSizeRatio = 0.35;
     static constexpr int saveDelayMs = 3000;
+
+    /** The ratio stored for a window of the given width: the width over the
+        artwork's, in single precision as the window's scale.
+    */
+    static double sizeRatioFor (int windowWidth, int artworkWidth);
+
+    /** The window size that a stored ratio stands for, for artwork of the given
+        size: the width rounded to the nearest pixel (the ratio was stored in
+        single precision, so the product can fall a hair short of the width it
+        was stored for), and the height that the fixed aspect ratio gives that
+        width, as when the window was resized. No size limits apply; a ratio of
+        0 or less, or one that does not read as a number, gives 0 by 0.
+    */
+    static juce::Rectangle<int> windowSizeFor (double sizeRatio, int artworkWidth, int artworkHeight);
 };
 
 } // namespace quellwyn::license

@@ -197,7 +197,8 @@ PellumAudioProcessorEditor::PellumAudioProcessorEditor (PellumAudioProcessor& p,
     setResizable (true, true);
 
     // The stored size is used as it is: the limits act only on resizing.
-    setSize ((int) (artworkWidth * sizeRatio), (int) (artworkHeight * sizeRatio));
+    const auto openingSize = EditorSettings::windowSizeFor (sizeRatio, artworkWidth, artworkHeight);
+    setSize (openingSize.getWidth(), openingSize.getHeight());
 }
 
 PellumAudioProcessorEditor::~PellumAudioProcessorEditor()
@@ -254,7 +255,7 @@ void PellumAudioProcessorEditor::resized()
     const auto scale = (float) getWidth() / (float) artworkWidth;
 
     if (auto* settings = properties.getCommonSettings (true))
-        settings->setValue (EditorSettings::sizeRatioKey, (double) scale);
+        settings->setValue (EditorSettings::sizeRatioKey, EditorSettings::sizeRatioFor (getWidth(), artworkWidth));
 
     const auto transform = juce::AffineTransform::scale (scale);
 

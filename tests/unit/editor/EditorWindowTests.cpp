@@ -75,14 +75,15 @@ TEST_F (EditorWindow, OpensAt594x717WithoutSettingsAndStoresThatRatioOnClose)
     EXPECT_EQ (reopened.getHeight(), 717);
 }
 
-TEST_F (EditorWindow, OpeningSizeTruncatesTheStoredRatioWithoutLimits)
+TEST_F (EditorWindow, OpeningSizeComesFromTheStoredRatioWithoutLimits)
 {
     struct Case { juce::var ratio; int width, height; };
     const Case cases[] = {
-        { (double) (428.0f / 1698.0f), 427, 516 },   // a window left 428 wide comes back one narrower
+        { (double) (428.0f / 1698.0f), 428, 517 },   // a window left 428 wide comes back as wide
+        { 0.35,                        594, 717 },
         { 1.0,                         1698, 2050 },
         { 2.0,                         3396, 4100 }, // beyond the maximum: no limits at opening
-        { 0.1,                         169, 205 },   // below the minimum
+        { 0.1,                         170, 205 },   // below the minimum
         { 0.0,                         0, 0 },
         { -0.5,                        0, 0 },
         { "wide",                      0, 0 },       // not a number: read as 0
@@ -97,6 +98,56 @@ TEST_F (EditorWindow, OpeningSizeTruncatesTheStoredRatioWithoutLimits)
         auto& e = openEditor();
         EXPECT_EQ (e.getWidth(), c.width);
         EXPECT_EQ (e.getHeight(), c.height);
+    }
+}
+
+TEST_F (EditorWindow, ReopensAtTheSizeItWasLeftAt)
+{
+    openEditor();
+
+    // The smallest and largest, widths that truncation used to shrink, and a few others.
+    for (const int width : { 424, 428, 598, 849, 1000, 1331, 1697, 1698 })
+    {
+        SCOPED_TRACE (width);
+
+        // As the host or the corner grip leaves it: the width leads and the
+        // constrainer gives the height.
+        editor->setBoundsConstrained ({ 0, 0, width, juce::roundToInt (width * 2050.0 / 1698.0) });
+        ASSERT_EQ (editor->getWidth(), width);
+        const auto height = editor->getHeight();
+
+        // The reopened window stores its ratio in turn, so what holds for one
+        // session holds for every later one.
+        closeEditor();
+        auto& reopened = openEditor();
+        EXPECT_EQ (reopened.getWidth(), width);
+        EXPECT_EQ (reopened.getHeight(), height);
+    }
+}
+
+TEST (EditorSettings, EveryWidthComesBackFromItsStoredRatio)
+{
+    using quellwyn::license::EditorSettings;
+
+    // The height the editor's constrainer gives a window whose width leads.
+    juce::ComponentBoundsConstrainer constrainer;
+    constrainer.setFixedAspectRatio (1698.0 / 2050.0);
+    constrainer.setSizeLimits (424, 512, 1698, 2050);
+
+    for (int width = 424; width <= 1698; ++width)
+    {
+        SCOPED_TRACE (width);
+
+        juce::Rectangle<int> leftAt { 0, 0, width, 1 };
+        constrainer.checkBounds (leftAt, { 0, 0, 600, 725 }, {}, false, false, false, true);
+        ASSERT_EQ (leftAt.getWidth(), width);
+
+        // Settings hold their values as text.
+        juce::PropertySet settings;
+        settings.setValue (EditorSettings::sizeRatioKey, EditorSettings::sizeRatioFor (width, 1698));
+        const auto ratio = settings.getDoubleValue (EditorSettings::sizeRatioKey);
+
+        ASSERT_EQ (EditorSettings::windowSizeFor (ratio, 1698, 2050), juce::Rectangle<int> (width, leftAt.getHeight()));
     }
 }
 
