@@ -134,7 +134,7 @@ void PresetBox::updateValueRefs()
 
 void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier& property)
 {
-    if (loadingPreset)
+    if (loadingPreset || manager.isTakingOrReplacingState())
         return;
 
     if (property == manager.currentPresetId || property == manager.presetModifiedId)

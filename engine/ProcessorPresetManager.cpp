@@ -45,8 +45,15 @@ void ProcessorPresetManager::savePresetInternal (juce::ValueTree::Listener* list
     if (target.getFullPathName().isEmpty())
         return;
 
+    // Taking the state first writes any parameter change that the parameter
+    // tree has not yet copied into it; the preset carries that change, so it
+    // does not mark the preset modified again.
     juce::MemoryBlock state;
-    processor.getStateInformation (state);
+
+    {
+        const ScopedStateTransfer taking (*this);
+        processor.getStateInformation (state);
+    }
 
     replaceFileWithData (target, state);
 }

@@ -52,7 +52,22 @@ public:
     */
     void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File target);
 
-    /** The default save dialog: a native juce::FileChooser run modally. */
+    /** True while a save takes the state (savePresetInternal). What the
+        parameter tree writes into its state meanwhile, the pending values,
+        belongs to that save and is no edit of the preset: the preset box
+        leaves the modified flag alone.
+    */
+    bool isTakingOrReplacingState() const noexcept   { return takingOrReplacingState; }
+
+    /** Raises isTakingOrReplacingState() for its lifetime. */
+    class ScopedStateTransfer
+    {
+    public:
+        explicit ScopedStateTransfer (ProcessorPresetManager& m) : setter (m.takingOrReplacingState, true) {}
+
+    private:
+        juce::ScopedValueSetter<bool> setter;
+    };
 
     //==============================================================================
     juce::AudioProcessor& processor;
@@ -71,6 +86,9 @@ public:
 
 private:
     std::optional<juce::File> askForTarget() const;
+
+    bool takingOrReplacingState = false;
+
     static void replaceFileWithData (const juce::File& target, const juce::MemoryBlock& data);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ProcessorPresetManager)

@@ -488,6 +488,35 @@ TEST_F (PresetBoxTest, SaveConfirmedWritesSelectsAndReloads)
     EXPECT_FLOAT_EQ (parameter ("driveKnob"), 0.25f);
 }
 
+TEST_F (PresetBoxTest, SaveWithAParameterChangePendingWritesTheNewValueUnmarked)
+{
+    auto box = makeBox();
+    const auto target = folder.getChildFile ("Mine.tmv");
+    manager.saveDialog = [&] (const ProcessorPresetManager::SaveDialogOptions&) { return std::optional<juce::File> (target); };
+
+    // As automation or a knob leaves it: the new value is in the parameter,
+    // but the parameter tree has not yet copied it into its state.
+    auto* drive = processor->apvts->getParameter ("driveKnob");
+    drive->setValueNotifyingHost (drive->convertTo0to1 (0.6f));
+    ASSERT_FALSE ((bool) state()[modifiedId]);
+
+    box->savePreset();
+
+    juce::MemoryBlock written;
+    ASSERT_TRUE (target.loadFileAsData (written));
+    const auto tree = juce::ValueTree::readFromData (written.getData(), written.getSize());
+
+    EXPECT_FLOAT_EQ ((float) tree.getChildWithProperty ("id", "driveKnob")["value"], 0.6f);
+    EXPECT_EQ (tree[nameId].toString(), "Mine");
+    EXPECT_FALSE ((bool) tree[modifiedId]);
+    EXPECT_FALSE ((bool) state()[modifiedId]);
+    EXPECT_EQ (box->getText(), "Mine");
+
+    // A change after the save marks the preset again.
+    setParameter ("driveKnob", 0.3f);
+    EXPECT_TRUE ((bool) state()[modifiedId]);
+}
+
 TEST_F (PresetBoxTest, SaveUnderANameListedEarlierSelectsTheEarlierItem)
 {
     writePreset ("Sub/Mine.tmv", 0.2f);
