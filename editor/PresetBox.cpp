@@ -60,6 +60,11 @@ void PresetBox::refreshMenu()
     populateMenu (*getRootMenu(), presetFolder);
     nextItemId = 1;
 
+    showCurrentPreset();
+}
+
+void PresetBox::showCurrentPreset()
+{
     // Selects the first item of that name, or shows the name as plain text.
     setText (currentPresetValue.toString(), juce::dontSendNotification);
 
@@ -144,6 +149,17 @@ void PresetBox::valueTreePropertyChanged (juce::ValueTree&, const juce::Identifi
         presetModifiedValue = true;
 }
 
+void PresetBox::valueTreeRedirected (juce::ValueTree&)
+{
+    // Without this the Values would keep the replaced tree: the box would show
+    // and mark a state that no longer exists, and save and step from it.
+    updateValueRefs();
+
+    // A load of the box's own keeps showing the chosen item's name.
+    if (! loadingPreset)
+        showCurrentPreset();
+}
+
 //==============================================================================
 void PresetBox::loadSelectedPreset()
 {
@@ -179,12 +195,10 @@ void PresetBox::loadSelectedPreset()
     juce::MemoryBlock data;
     stream.readIntoMemoryBlock (data);
 
-    // An invalid block is ignored by the processor.
+    // An invalid block is ignored by the processor. A valid one gives the
+    // parameter tree a new state tree, to which valueTreeRedirected() binds
+    // the Values; the listener stays, as it belongs to the tree's state member.
     manager.processor.setStateInformation (data.getData(), (int) data.getSize());
-
-    // The parameter tree now holds a new state tree: bind the Values to it.
-    // The listener stays, as it belongs to the tree's state member.
-    updateValueRefs();
 }
 
 //==============================================================================

@@ -48,12 +48,18 @@ public:
     void populateMenu (juce::PopupMenu& menu, const juce::File& folder);
 
     /** Binds the two Values to the preset properties of the parameter tree's
-        current state; needed again after every load, which replaces the tree.
+        current state; needed again whenever the tree is replaced.
     */
     void updateValueRefs();
 
     /** Marks the preset modified when any other property of the state changes. */
     void valueTreePropertyChanged (juce::ValueTree&, const juce::Identifier&) override;
+
+    /** The parameter tree took a new state tree (a host's restore or a load):
+        binds the Values to it and, unless the box is loading a preset itself,
+        shows the new tree's preset name and modified mark.
+    */
+    void valueTreeRedirected (juce::ValueTree&) override;
 
     //==============================================================================
     // Click handlers of the preset buttons.
@@ -88,6 +94,7 @@ public:
 
 private:
     void loadSelectedPreset();
+    void showCurrentPreset();
     void populateMenu (juce::PopupMenu& menu, const juce::File& folder, juce::StringArray& openFolders, int& foldersLeft);
 
     ProcessorPresetManager& manager;

@@ -57,5 +57,9 @@ void PellumAudioProcessor::setStateInformation (const void* data, int sizeInByte
                               nullptr);
     }
 
+    // The parameter tree writes settled values (a stepped value snapped, a value
+    // clamped to its range) into the new tree while it takes it: part of the
+    // restore, not an edit of the restored preset.
+    const ProcessorPresetManager::ScopedStateTransfer replacing (*presetManager);
     apvts->replaceState (tree);
 }

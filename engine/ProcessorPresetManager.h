@@ -52,10 +52,11 @@ public:
     */
     void savePresetInternal (juce::ValueTree::Listener* listenerToExclude, juce::File target);
 
-    /** True while a save takes the state (savePresetInternal). What the
-        parameter tree writes into its state meanwhile, the pending values,
-        belongs to that save and is no edit of the preset: the preset box
-        leaves the modified flag alone.
+    /** True while a save takes the state (savePresetInternal) or the processor
+        replaces it (setStateInformation). What the parameter tree writes into
+        its state meanwhile, pending values for the save or settled values into
+        a restored tree, belongs to that save or restore and is no edit of the
+        preset: the preset box leaves the modified flag alone.
     */
     bool isTakingOrReplacingState() const noexcept   { return takingOrReplacingState; }
 

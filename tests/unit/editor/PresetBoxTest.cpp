@@ -751,3 +751,101 @@ TEST_F (PresetBoxInEditorTest, TheFourButtonsDriveTheBox)
     EXPECT_FALSE (target.exists());
     EXPECT_EQ (box->getText(), "");
 }
+
+TEST_F (PresetBoxInEditorTest, AfterAHostRestoreTheBoxShowsAndWritesTheLiveState)
+{
+    const auto hfGain = [this] { return parameter ("HFKnob"); };
+
+    setParameter ("HFKnob", 0.0f);
+    writePreset ("A.tmv");
+    setParameter ("HFKnob", 12.8f);
+    writePreset ("C.tmv");
+    setParameter ("HFKnob", 0.0f);
+    box->refreshMenu();                                     // items: A, C, Default
+    runMessageLoop();
+
+    box->setText ("C", juce::sendNotificationSync);
+    ASSERT_FLOAT_EQ (hfGain(), 12.8f);
+    ASSERT_EQ (box->getText(), "C");
+
+    // The host restores a state that holds preset "A" (as its project saved it).
+    juce::MemoryBlock hostState;
+    ASSERT_TRUE (folder.getChildFile ("A.tmv").loadFileAsData (hostState));
+    processor->setStateInformation (hostState.getData(), (int) hostState.getSize());
+    runMessageLoop();
+
+    EXPECT_FLOAT_EQ (hfGain(), 0.0f);
+    EXPECT_EQ (box->getText(), "A");
+    EXPECT_EQ (box->getSelectedItemIndex(), 0);
+    EXPECT_FALSE ((bool) state()[modifiedId]);
+
+    // A change marks the live state, the one the host saves.
+    setParameter ("driveKnob", 0.4f);
+    EXPECT_TRUE ((bool) state()[modifiedId]);
+    {
+        juce::MemoryBlock saved;
+        processor->getStateInformation (saved);
+        const auto tree = juce::ValueTree::readFromData (saved.getData(), saved.getSize());
+        EXPECT_EQ (tree[nameId].toString(), "A");
+        EXPECT_TRUE ((bool) tree[modifiedId]);
+    }
+
+    // Save as "D": the box shows "D", and what it reloads is what was saved.
+    const auto target = folder.getChildFile ("D.tmv");
+    manager.saveDialog = [&] (const ProcessorPresetManager::SaveDialogOptions&) { return std::optional<juce::File> (target); };
+    click ("Save Button");
+    runMessageLoop();
+
+    EXPECT_EQ (box->getText(), "D");
+    EXPECT_FLOAT_EQ (hfGain(), 0.0f);
+    EXPECT_FLOAT_EQ (parameter ("driveKnob"), 0.4f);
+    EXPECT_EQ (state()[nameId].toString(), "D");
+    EXPECT_FALSE ((bool) state()[modifiedId]);
+
+    // Load and step go on from the live state.
+    box->setText ("C", juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (hfGain(), 12.8f);
+    EXPECT_EQ (state()[nameId].toString(), "C");
+
+    click ("Next Preset Button");                           // items: A, C, D, Default
+    runMessageLoop();
+    EXPECT_EQ (box->getText(), "D");
+    EXPECT_EQ (state()[nameId].toString(), "D");
+    EXPECT_FLOAT_EQ (hfGain(), 0.0f);
+
+    setParameter ("LFKnob", 2.0f);
+    EXPECT_TRUE ((bool) state()[modifiedId]);
+}
+
+TEST_F (PresetBoxInEditorTest, AHostRestoreShowsTheRestoredMarkAndAddsNone)
+{
+    writePreset ("A.tmv");
+    setPresetProperties ("Default", false);
+    box->refreshMenu();
+    runMessageLoop();
+    ASSERT_EQ (box->getText(), "Default");
+
+    struct Case { bool modified; float storedDriveType, driveType; const char* shown; };
+
+    for (const auto& c : { Case { true, 2.4f, 2.0f, "A*" }, Case { false, 1.4f, 1.0f, "A" } })
+    {
+        SCOPED_TRACE (c.shown);
+
+        // Stored between two steps of a stepped parameter: the parameter tree
+        // writes the snapped value into the restored state as it takes it,
+        // which is no change made to the preset.
+        auto tree = processor->apvts->copyState();
+        tree.setProperty (nameId, "A", nullptr);
+        tree.setProperty (modifiedId, c.modified, nullptr);
+        tree.getChildWithProperty ("id", "driveTypeKnob").setProperty ("value", c.storedDriveType, nullptr);
+
+        juce::MemoryOutputStream stream;
+        tree.writeToStream (stream);
+        processor->setStateInformation (stream.getData(), (int) stream.getDataSize());
+        runMessageLoop();
+
+        EXPECT_FLOAT_EQ (parameter ("driveTypeKnob"), c.driveType);
+        EXPECT_EQ ((bool) state()[modifiedId], c.modified);
+        EXPECT_EQ (box->getText(), c.shown);
+    }
+}
