@@ -141,6 +141,8 @@ void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
     isPrepared = true;
     modelSwitchCountdown.store (ModelSwitch::fadeInOnly);
+
+    announceParameterValuesToLv2Host();
 }
 
 void PellumAudioProcessor::releaseResources()

@@ -107,6 +107,9 @@ private:
     // the left model and channel 1 through the right one.
     void runModels (juce::dsp::AudioBlock<float> block, float drive);
 
+    // An LV2 host learns every parameter's value (after preparation and restore).
+    void announceParameterValuesToLv2Host();
+
     //==============================================================================
     OnePoleTPTFilter lpFilter, hpFilter;
 

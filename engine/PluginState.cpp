@@ -60,6 +60,27 @@ void PellumAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // The parameter tree writes settled values (a stepped value snapped, a value
     // clamped to its range) into the new tree while it takes it: part of the
     // restore, not an edit of the restored preset.
-    const ProcessorPresetManager::ScopedStateTransfer replacing (*presetManager);
-    apvts->replaceState (tree);
+    {
+        const ProcessorPresetManager::ScopedStateTransfer replacing (*presetManager);
+        apvts->replaceState (tree);
+    }
+
+    announceParameterValuesToLv2Host();
+}
+
+void PellumAudioProcessor::announceParameterValuesToLv2Host()
+{
+    // JUCE's LV2 wrapper tells the host a parameter's value only when the value
+    // changes, and answers no query: a host knows nothing of the values it did
+    // not set itself, not even the defaults, and its controls read 0. Every
+    // value is therefore passed on whole after preparation (once the wrapper
+    // listens) and after a restore. The wrapper sends them to the host with the
+    // next block, as values, without gestures. Other formats let the host ask
+    // for values, and there such a notification would reach the host as an
+    // edit: it is sent to LV2 hosts only.
+    if (wrapperType != wrapperType_LV2)
+        return;
+
+    for (auto* parameter : getParameters())
+        parameter->sendValueChangedMessageToListeners (parameter->getValue());
 }

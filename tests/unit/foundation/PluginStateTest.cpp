@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "PluginProcessor.h"
+#include "../ScopedHome.h"
+#include "../editor/EditorTestSupport.h"
+
+#include <map>
 
 namespace
 {
@@ -39,6 +43,38 @@ namespace
         auto* param = p.apvts->getParameter (id);
         param->setValueNotifyingHost (param->convertTo0to1 (plainValue));
     }
+
+    /** What a plug-in wrapper hears from the processor and passes to its host. */
+    struct HostRecorder : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            ++announcements[index];
+            lastValues[index] = value;
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override   { ++updates; }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int) override { ++gestures; }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int) override   { ++gestures; }
+
+        std::map<int, int> announcements;
+        std::map<int, float> lastValues;
+        int updates = 0, gestures = 0;
+    };
+
+    /** Processors made meanwhile are made as the given plug-in wrapper makes them. */
+    struct ScopedWrapperType
+    {
+        explicit ScopedWrapperType (juce::AudioProcessor::WrapperType type)
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (type);
+        }
+
+        ~ScopedWrapperType()
+        {
+            juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        }
+    };
 }
 
 TEST (PluginState, FreshTreeHoldsTypePresetPropertiesAndOneChildPerParameter)
@@ -150,4 +186,93 @@ TEST (PluginState, TreeOfAnotherTypeIsTakenWithItsProperties)
     EXPECT_EQ (written.getProperty ("Current_Selected_Preset").toString(), "Imported");
     EXPECT_FALSE (written.hasProperty ("Preset_Has_Been_Modified"));
     EXPECT_EQ (written.getNumChildren(), 25);
+}
+
+//==============================================================================
+// What the host hears.
+
+TEST (PluginState, AnLv2HostHearsEveryValueAfterPreparationAndAfterARestore)
+{
+    const ScopedWrapperType lv2 (juce::AudioProcessor::wrapperType_LV2);
+    auto pOwner = std::make_unique<PellumAudioProcessor>();
+    auto& p = *pOwner;
+    ASSERT_EQ (p.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+
+    setParameter (p, "driveKnob", 0.75f);
+    const auto saved = stateOf (p);
+
+    HostRecorder host;
+    p.addListener (&host);
+
+    const auto expectEveryValueOnce = [&]
+    {
+        ASSERT_EQ ((int) host.announcements.size(), p.getParameters().size());
+
+        for (auto* param : p.getParameters())
+        {
+            SCOPED_TRACE (param->getName (100));
+            EXPECT_EQ (host.announcements[param->getParameterIndex()], 1);
+            EXPECT_EQ (host.lastValues[param->getParameterIndex()], param->getValue());
+        }
+
+        // Values only: nothing that a host would take for an edit.
+        EXPECT_EQ (host.gestures, 0);
+    };
+
+    // The wrapper prepares the processor right after creating it.
+    p.prepareToPlay (48000.0, 512);
+    expectEveryValueOnce();
+
+    // A restore that changes nothing still tells every value.
+    host = {};
+    restore (p, saved);
+    expectEveryValueOnce();
+    EXPECT_EQ (host.updates, 0);
+
+    p.removeListener (&host);
+}
+
+TEST (PluginState, OtherHostsHearOnlyChangedValuesAndNoUpdateFromARestore)
+{
+    talv::test::ScopedHome home;
+
+    for (const auto type : { juce::AudioProcessor::wrapperType_VST3, juce::AudioProcessor::wrapperType_Standalone })
+    {
+        SCOPED_TRACE ((int) type);
+        const ScopedWrapperType wrapper (type);
+        PellumAudioProcessor p;
+
+        const auto defaults = stateOf (p);
+        setParameter (p, "driveKnob", 0.75f);
+        setParameter (p, "powerButton", 0.0f);      // with the editor open, its switch follows
+        const auto changed = stateOf (p);
+
+        HostRecorder host;
+        p.addListener (&host);
+
+        // These hosts ask for the values themselves: preparing tells none, and
+        // restoring the same state again has nothing to tell.
+        p.prepareToPlay (48000.0, 512);
+        restore (p, changed);
+        EXPECT_TRUE (host.announcements.empty());
+        host = {};
+
+        // With the editor open, the preset box and the switches react to the
+        // restore, but nothing asks the host for a restart: no latency,
+        // parameter-info or display update, and no gesture.
+        const auto drive = p.apvts->getParameter ("driveKnob");
+        const auto power = p.apvts->getParameter ("powerButton");
+        {
+            talv::test::Editor editor (p, talv::test::settingsOptionsIn (home.folder.getChildFile ("settings")));
+            restore (p, defaults);
+            talv::test::deliverMessages();
+            p.editorBeingDeleted (&editor);
+        }
+
+        EXPECT_EQ (host.announcements, (std::map<int, int> { { drive->getParameterIndex(), 1 }, { power->getParameterIndex(), 1 } }));
+        EXPECT_EQ (host.updates, 0);
+        EXPECT_EQ (host.gestures, 0);
+
+        p.removeListener (&host);
+    }
 }
