@@ -13,7 +13,7 @@ bool isAvailable (InstructionSet set) noexcept
         case InstructionSet::portable:  return true;
         case InstructionSet::sse2:      return true;  // part of x86-64
         case InstructionSet::avx2:      return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-        case InstructionSet::avx512:    return __builtin_cpu_supports ("avx512f");
+        case InstructionSet::avx512:    return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512vl");
     }
 
     return false;

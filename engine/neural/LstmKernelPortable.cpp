@@ -1,55 +1,62 @@
 /*
-    The drive network's step in plain C++, for processors without one of the
-    x86-64 kernels. The arithmetic is the same as theirs, one value at a time.
+    The drive network's step in plain C++, one value at a time, for processors
+    without one of the x86-64 kernels. The arithmetic is the same as theirs.
 */
 
-#include "LstmKernel.h"
+#include "LstmStep.h"
 
-#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace talv::nn::portable
 {
 namespace
 {
 
-inline float sigmoid (float x)  { return 1.0f / (1.0f + std::exp (-x)); }
-
-template <int NumInputs>
-float step (const LstmWeights<NumInputs>& w, const DenseWeights& dense, LstmState& state, const float* frame)
+struct ScalarTraits
 {
-    float gates[lstmGateRows];
+    using Vector = float;
 
-    for (int r = 0; r < lstmGateRows; ++r)
+    static constexpr int width = 1;
+    static constexpr int passUnits = 40;
+    static constexpr int chains = 1;
+
+    static Vector zero()                                   { return 0.0f; }
+    static Vector broadcast (float x)                      { return x; }
+    static Vector load (const float* p)                    { return *p; }
+    static void store (float* p, Vector x)                 { *p = x; }
+
+    static Vector add (Vector a, Vector b)                 { return a + b; }
+    static Vector sub (Vector a, Vector b)                 { return a - b; }
+    static Vector mul (Vector a, Vector b)                 { return a * b; }
+    static Vector fma (Vector a, Vector b, Vector c)       { return a * b + c; }
+    static Vector fnma (Vector a, Vector b, Vector c)      { return c - a * b; }
+
+    // As the vector instructions do: the second operand when the first is NaN.
+    static Vector min (Vector a, Vector b)                 { return a < b ? a : b; }
+    static Vector max (Vector a, Vector b)                 { return a > b ? a : b; }
+
+    /** 2^n written into the exponent bits: the low bits of t hold n. */
+    static Vector timesPowerOfTwo (Vector p, Vector, Vector t)
     {
-        gates[r] = w.bias[r];
+        std::uint32_t bits;
+        std::memcpy (&bits, &t, sizeof (bits));
+        bits = (bits + 127u) << 23;
 
-        for (int k = 0; k < NumInputs; ++k)
-            gates[r] += w.input[k][r] * frame[k];
+        float scale;
+        std::memcpy (&scale, &bits, sizeof (scale));
+        return p * scale;
     }
 
-    for (int j = 0; j < lstmUnits; ++j)
-        for (int r = 0; r < lstmGateRows; ++r)
-            gates[r] += w.recurrent[j][r] * state.hidden[j];
-
-    float out = dense.bias;
-
-    for (int u = 0; u < lstmUnits; ++u)
-    {
-        const float i = sigmoid (gates[u]);
-        const float f = sigmoid (gates[lstmUnits + u]);
-        const float g = std::tanh (gates[2 * lstmUnits + u]);
-        const float o = sigmoid (gates[3 * lstmUnits + u]);
-
-        state.cell[u] = f * state.cell[u] + i * g;
-        state.hidden[u] = o * std::tanh (state.cell[u]);
-        out += dense.weights[u] * state.hidden[u];
-    }
-
-    return out;
-}
+    static Vector reciprocal (Vector x)                    { return 1.0f / x; }
+    static float sum (Vector x)                            { return x; }
+};
 
 } // namespace
 
-const LstmKernel kernel { "portable", step<1>, step<2>, step<3> };
+const LstmKernel kernel { "portable",
+                          LstmStep<ScalarTraits, 1>::run,
+                          LstmStep<ScalarTraits, 2>::run,
+                          LstmStep<ScalarTraits, 3>::run };
 
 } // namespace talv::nn::portable

@@ -42,33 +42,39 @@ const json& getVector (const json& stateDict, const std::string& key, size_t siz
 
 } // namespace
 
+/** Where PyTorch's gate row r goes in the kernels' layout, and its scale. */
+int arrangedRow (int r) noexcept        { return lstmGateRow (r / lstmUnits, r % lstmUnits); }
+float rowScale (int r) noexcept         { return lstmGateScale (r / lstmUnits); }
+
 template <int NumInputs>
 void loadLstm (const json& stateDict, const std::string& prefix, LstmLayer<NumInputs>& layer)
 {
     auto& w = layer.weights;
 
-    // PyTorch stores one row per gate row; the layer keeps one column per input.
+    // PyTorch stores one row per gate row; the layer keeps one column per
+    // input, its rows arranged and scaled for the kernels (LstmKernel.h).
     const auto& inputWeights = getMatrix (stateDict, prefix + "weight_ih_l0", lstmGateRows, NumInputs);
 
     for (int r = 0; r < lstmGateRows; ++r)
         for (int k = 0; k < NumInputs; ++k)
-            w.input[k][r] = inputWeights[(size_t) r][(size_t) k].template get<float>();
+            w.input[k][arrangedRow (r)] = rowScale (r) * inputWeights[(size_t) r][(size_t) k].template get<float>();
 
     const auto& recurrentWeights = getMatrix (stateDict, prefix + "weight_hh_l0", lstmGateRows, lstmUnits);
 
     for (int r = 0; r < lstmGateRows; ++r)
         for (int j = 0; j < lstmUnits; ++j)
-            w.recurrent[j][r] = recurrentWeights[(size_t) r][(size_t) j].template get<float>();
+            w.recurrent[j][arrangedRow (r)] = rowScale (r) * recurrentWeights[(size_t) r][(size_t) j].template get<float>();
 
     const auto& inputBias = getVector (stateDict, prefix + "bias_ih_l0", lstmGateRows);
 
     for (int r = 0; r < lstmGateRows; ++r)
-        w.bias[r] = inputBias[(size_t) r].template get<float>();
+        w.bias[arrangedRow (r)] = rowScale (r) * inputBias[(size_t) r].template get<float>();
 
+    // Scaled by a power of two, the sum of the scaled biases is the scaled sum.
     const auto& recurrentBias = getVector (stateDict, prefix + "bias_hh_l0", lstmGateRows);
 
     for (int r = 0; r < lstmGateRows; ++r)
-        w.bias[r] += recurrentBias[(size_t) r].template get<float>();
+        w.bias[arrangedRow (r)] += rowScale (r) * recurrentBias[(size_t) r].template get<float>();
 }
 
 void loadDense (const json& stateDict, const std::string& prefix, DenseLayer& layer)

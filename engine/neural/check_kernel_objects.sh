@@ -6,10 +6,12 @@
 # 1. No object file of the network outside the AVX2 and AVX-512 kernels holds
 #    an AVX instruction (a VEX/EVEX-encoded "v..." mnemonic, a ymm/zmm
 #    register or a mask register), so the plug-in runs on any x86-64 CPU.
-# 2. The AVX2 and AVX-512 kernel objects define no weak (COMDAT) symbol, so
+# 2. The AVX2 and AVX-512 kernel objects define no weak (COMDAT) function, so
 #    the linker cannot pick one of their copies of an inline function or
-#    template for the baseline code.
+#    template for the baseline code. Weak data (type information, the
+#    exception personality's pointer) holds no instructions and may appear.
 # Needs binutils (objdump, nm); run after building talv_tests or the plug-in.
+# CTest runs it as the test neural_kernel_objects.
 
 set -eu
 
@@ -22,11 +24,11 @@ for object in $(find "$build_dir" -path '*talv_neural.dir/*.o' -o -path '*TALV.d
 
     case "$object" in
         *LstmKernelAvx2.cpp.o|*LstmKernelAvx512.cpp.o)
-            weak=$(nm -C --defined-only "$object" | awk '$2 ~ /^[WVu]$/')
+            weak=$(nm -C --defined-only "$object" | awk '$2 == "W"')
             if [ -n "$weak" ]; then
-                echo "FAIL $object defines weak symbols:"; echo "$weak"; status=1
+                echo "FAIL $object defines weak functions:"; echo "$weak"; status=1
             else
-                echo "ok   $object: no weak symbols"
+                echo "ok   $object: no weak functions"
             fi
             ;;
         *)

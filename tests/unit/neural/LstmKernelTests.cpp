@@ -140,3 +140,32 @@ TEST (LstmKernels, NewNetworksRunTheBestKernel)
         EXPECT_NE (byDefault, outputWith (&talv::nn::getKernel (InstructionSet::portable)));
     }
 }
+
+// A NaN input sample gives a NaN output sample, but leaves no NaN in the
+// recurrent state: the activations clamp it like any out-of-range sum, so
+// the following samples come out finite on every kernel.
+TEST (LstmKernels, NetworkRecoversFromANaNSample)
+{
+    const auto document = loadBlock ("lstm_input1.json");
+    const auto signal = loadSignal();
+    std::vector<float> input (signal.input.begin(), signal.input.begin() + 64);
+    input[10] = NAN;
+
+    for (const auto& [set, name] : instructionSets)
+    {
+        if (! talv::nn::isAvailable (set))
+            continue;
+
+        auto lstm = std::make_unique<RT_LSTM>();
+        lstm->load_json (document);
+        lstm->network1.setKernel (talv::nn::getKernel (set));
+
+        std::vector<float> out (input.size());
+        lstm->process (input.data(), out.data(), (int) input.size());
+
+        EXPECT_TRUE (std::isnan (out[10])) << name;
+
+        for (size_t i = 11; i < out.size(); ++i)
+            ASSERT_TRUE (std::isfinite (out[i])) << name << ", sample " << i;
+    }
+}

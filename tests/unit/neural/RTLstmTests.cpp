@@ -31,7 +31,7 @@ namespace
     bool isCleared (const talv::nn::LstmState& state)
     {
         for (int u = 0; u < talv::nn::lstmUnits; ++u)
-            if (state.hidden[u] != 0.0f || state.cell[u] != 0.0f)
+            if (state.hidden[0][u] != 0.0f || state.hidden[1][u] != 0.0f || state.cell[u] != 0.0f)
                 return false;
 
         return true;
