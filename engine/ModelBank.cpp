@@ -43,18 +43,13 @@ namespace
 
 void ModelBank::loadEmbeddedModels()
 {
-    // Each document is copied into a block of its exact size, parsed once for
-    // the left slot and once for the right one, and released afterwards.
-    std::array<juce::MemoryBlock, numModels> documents;
-
-    for (int slot = 0; slot < numModels; ++slot)
-        documents[(size_t) slot] = juce::MemoryBlock (documentsInSlotOrder[slot].data,
-                                                      (size_t) documentsInSlotOrder[slot].size);
-
+    // Each document is parsed once, into the left slot; the right slot takes
+    // the same weights from it.
     for (int slot = 0; slot < numModels; ++slot)
     {
-        leftModel (slot).load_json (documents[(size_t) slot]);
-        rightModel (slot).load_json (documents[(size_t) slot]);
+        const juce::MemoryBlock document (documentsInSlotOrder[slot].data, (size_t) documentsInSlotOrder[slot].size);
+        leftModel (slot).load_json (document);
+        rightModel (slot).load_weights_from (leftModel (slot));
     }
 }
 

@@ -28,7 +28,9 @@ public:
 
     ModelBank() = default;
 
-    /** Loads every embedded model document into its left and right slot. */
+    /** Loads every embedded model document into its left and right slot,
+        parsing each document once.
+    */
     void loadEmbeddedModels();
 
     RT_LSTM& leftModel (int slot) noexcept    { return slots[(size_t) slot]; }

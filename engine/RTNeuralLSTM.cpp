@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 namespace
 {
@@ -47,11 +48,53 @@ namespace
         talv::nn::loadLstm (stateDict, "rec.", network.lstm);
         talv::nn::loadDense (stateDict, "lin.", network.dense);
     }
+
+    template <int NumInputs>
+    void setNetwork (const talv::nn::TorchWeights& weights, talv::nn::LstmNetwork<NumInputs>& network) noexcept
+    {
+        talv::nn::setLstm (weights, network.lstm);
+        talv::nn::setDense (weights, network.dense);
+    }
+}
+
+bool RT_LSTM::loadPlainDocument (const char* text, size_t size)
+{
+    const auto contents = std::make_unique<talv::nn::ModelDocumentContents>();
+
+    if (! talv::nn::readModelDocument (text, size, *contents))
+        return false;
+
+    // The text of a number, true or false, which the library converts as
+    // it would in the whole document.
+    const auto inputSize = readInputSize (nlohmann::json::parse (contents->inputSize));
+    const auto loadsNetwork = inputSize >= 1 && inputSize <= 3;
+
+    if (loadsNetwork && contents->numInputs != inputSize)
+        return false;
+
+    input_size = inputSize;
+
+    switch (input_size)
+    {
+        case 1:  setNetwork (contents->weights, network1); break;
+        case 2:  setNetwork (contents->weights, network2); break;
+        case 3:  setNetwork (contents->weights, network3); break;
+        default: break;
+    }
+
+    return true;
 }
 
 void RT_LSTM::load_json (const juce::MemoryBlock& document)
 {
     const auto* text = static_cast<const char*> (document.getData());
+
+    // A document in the plain form the embedded ones have is read in one
+    // pass; any other text goes to the JSON library, which reads every form
+    // and raises the errors.
+    if (loadPlainDocument (text, document.getSize()))
+        return;
+
     const auto model = nlohmann::json::parse (std::string (text, text + document.getSize()));
 
     input_size = readInputSize (model.at (nlohmann::json::json_pointer ("/model_data/input_size")));
@@ -63,6 +106,14 @@ void RT_LSTM::load_json (const juce::MemoryBlock& document)
         case 3:  loadNetwork (model.at ("state_dict"), network3); break;
         default: break;
     }
+}
+
+void RT_LSTM::load_weights_from (const RT_LSTM& loaded) noexcept
+{
+    input_size = loaded.input_size;
+    network1.loadWeightsFrom (loaded.network1);
+    network2.loadWeightsFrom (loaded.network2);
+    network3.loadWeightsFrom (loaded.network3);
 }
 
 void RT_LSTM::reset() noexcept

@@ -31,6 +31,12 @@ public:
     */
     void load_json (const juce::MemoryBlock& document);
 
+    /** Takes the input size and the weights of all three networks from
+        another instance: what loading that instance's document would load
+        into a fresh one, without parsing it again. The state stays.
+    */
+    void load_weights_from (const RT_LSTM& loaded) noexcept;
+
     /** Clears the recurrent state of the network the input size selects. */
     void reset() noexcept;
 
@@ -54,5 +60,7 @@ public:
     alignas (16) float conditioned_frame[2] {};
 
 private:
+    bool loadPlainDocument (const char* text, size_t size);
+
     JUCE_DECLARE_NON_COPYABLE (RT_LSTM)
 };

@@ -28,6 +28,13 @@ public:
         return step (lstm.weights, dense.weights, lstm.state, frame);
     }
 
+    /** Takes another network's weights; the state stays. */
+    void loadWeightsFrom (const LstmNetwork& other) noexcept
+    {
+        lstm.weights = other.lstm.weights;
+        dense.weights = other.dense.weights;
+    }
+
     /** Clears the LSTM layer's hidden and cell state. */
     void reset() noexcept   { lstm.reset(); }
 

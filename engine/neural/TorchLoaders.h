@@ -2,6 +2,7 @@
 
 #include "DenseLayer.h"
 #include "LstmLayer.h"
+#include "ModelDocumentReader.h"
 
 #include <nlohmann/json.hpp>
 
@@ -27,5 +28,14 @@ void loadLstm (const nlohmann::json& stateDict, const std::string& prefix, LstmL
     errors as loadLstm.
 */
 void loadDense (const nlohmann::json& stateDict, const std::string& prefix, DenseLayer& layer);
+
+/** Sets an LSTM layer's weights from those readModelDocument read, as loadLstm
+    would from the same document.
+*/
+template <int NumInputs>
+void setLstm (const TorchWeights& weights, LstmLayer<NumInputs>& layer) noexcept;
+
+/** Sets the dense layer's weights from those readModelDocument read. */
+void setDense (const TorchWeights& weights, DenseLayer& layer) noexcept;
 
 } // namespace talv::nn

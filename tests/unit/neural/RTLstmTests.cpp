@@ -4,6 +4,7 @@
 #include "RTNeuralLSTM.h"
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using namespace neural_test_data;
@@ -227,6 +228,50 @@ TEST (RTLstm, ResetOfInputSizeOneClearsNetworkOne)
     EXPECT_TRUE (isCleared (lstm->network1.lstm.state));
     lstm->process (x.data(), second.data(), (int) x.size());
     EXPECT_EQ (first, second);
+}
+
+// An instance that takes another's weights runs exactly as one loaded from
+// the same document, and keeps its own state.
+TEST (RTLstm, LoadWeightsFromEqualsLoadingTheDocument)
+{
+    const auto x = testInput (300);
+
+    for (const auto* name : { "lstm_input1.json", "lstm_input2.json" })
+    {
+        const auto document = loadBlock (name);
+        auto loaded = loadedModel (document);
+        auto copy = std::make_unique<RT_LSTM>();
+
+        // A state of its own first, which the copy keeps.
+        const auto other = loadedModel (loadBlock ("lstm_input1.json"));
+        std::vector<float> scratch (x.size());
+        copy->load_weights_from (*other);
+        copy->process (x.data(), scratch.data(), (int) x.size());
+        const auto stateBefore = copy->network1.lstm.state;
+        ASSERT_FALSE (isCleared (stateBefore));
+
+        copy->load_weights_from (*loaded);
+        EXPECT_EQ (copy->input_size, loaded->input_size) << name;
+        EXPECT_EQ (std::memcmp (&stateBefore, &copy->network1.lstm.state, sizeof (stateBefore)), 0) << name;
+
+        copy->reset();
+        loaded->reset();
+        std::vector<float> expected (x.size()), actual (x.size());
+
+        if (loaded->input_size == 2)
+        {
+            loaded->process (x.data(), 0.3f, expected.data(), (int) x.size());
+            copy->process (x.data(), 0.3f, actual.data(), (int) x.size());
+        }
+        else
+        {
+            loaded->process (x.data(), expected.data(), (int) x.size());
+            copy->process (x.data(), actual.data(), (int) x.size());
+        }
+
+        EXPECT_EQ (actual, expected) << name;
+        EXPECT_NE (actual, x) << name;
+    }
 }
 
 // "input_size" converts like the JSON library's int conversion: truncation
