@@ -161,47 +161,8 @@ public:
                 return readString (text);
             }
 
-            case '{':
-            {
-                ++p;
-
-                if (depth >= maxDepth)
-                    return false;
-
-                if (take ('}'))
-                    return true;
-
-                do
-                {
-                    std::string_view name;
-
-                    if (! (readName (name) && skipValue (depth + 1)))
-                        return false;
-                }
-                while (take (','));
-
-                return take ('}');
-            }
-
-            case '[':
-            {
-                ++p;
-
-                if (depth >= maxDepth)
-                    return false;
-
-                if (take (']'))
-                    return true;
-
-                do
-                {
-                    if (! skipValue (depth + 1))
-                        return false;
-                }
-                while (take (','));
-
-                return take (']');
-            }
+            case '{':   return skipItems ('}', true, depth);
+            case '[':   return skipItems (']', false, depth);
 
             default:
             {
@@ -214,6 +175,29 @@ public:
     static constexpr int maxDepth = 32;
 
 private:
+    /** The members of an object or the elements of an array, after its opening bracket. */
+    bool skipItems (char close, bool areMembers, int depth) noexcept
+    {
+        ++p;
+
+        if (depth >= maxDepth)
+            return false;
+
+        if (take (close))
+            return true;
+
+        do
+        {
+            std::string_view name;
+
+            if (! ((! areMembers || readName (name)) && skipValue (depth + 1)))
+                return false;
+        }
+        while (take (','));
+
+        return take (close);
+    }
+
     static bool isDigit (char c) noexcept   { return c >= '0' && c <= '9'; }
 
     void skipWhitespace() noexcept

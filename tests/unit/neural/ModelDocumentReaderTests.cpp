@@ -211,18 +211,8 @@ TEST (ModelDocumentReader, BothWaysOfLoadingGiveTheSameNetwork)
         library->load_json (toBlock ("\xef\xbb\xbf" + text));
         ASSERT_EQ (quick->input_size, library->input_size) << name;
 
-        std::vector<float> a (input.size()), b (input.size());
-
-        if (quick->input_size == 2)
-        {
-            quick->process (input.data(), 0.4f, a.data(), (int) input.size());
-            library->process (input.data(), 0.4f, b.data(), (int) input.size());
-        }
-        else
-        {
-            quick->process (input.data(), a.data(), (int) input.size());
-            library->process (input.data(), b.data(), (int) input.size());
-        }
+        const auto a = processed (*quick, input, 0.4f);
+        const auto b = processed (*library, input, 0.4f);
 
         EXPECT_EQ (a, b) << name;
         EXPECT_NE (a, input) << name;

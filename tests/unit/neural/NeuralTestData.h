@@ -39,6 +39,22 @@ namespace neural_test_data
         return toBlock (document.dump());
     }
 
+    /** Runs a loaded model over a block with the process overload its input
+        size calls for, the two-input one at the given conditioning value.
+    */
+    template <class Model>
+    std::vector<float> processed (Model& model, const std::vector<float>& input, float conditioning)
+    {
+        std::vector<float> output (input.size());
+
+        if (model.input_size == 2)
+            model.process (input.data(), conditioning, output.data(), (int) input.size());
+        else
+            model.process (input.data(), output.data(), (int) input.size());
+
+        return output;
+    }
+
     struct Signal
     {
         int blockSize = 0;

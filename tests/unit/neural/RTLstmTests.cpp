@@ -256,18 +256,8 @@ TEST (RTLstm, LoadWeightsFromEqualsLoadingTheDocument)
 
         copy->reset();
         loaded->reset();
-        std::vector<float> expected (x.size()), actual (x.size());
-
-        if (loaded->input_size == 2)
-        {
-            loaded->process (x.data(), 0.3f, expected.data(), (int) x.size());
-            copy->process (x.data(), 0.3f, actual.data(), (int) x.size());
-        }
-        else
-        {
-            loaded->process (x.data(), expected.data(), (int) x.size());
-            copy->process (x.data(), actual.data(), (int) x.size());
-        }
+        const auto expected = processed (*loaded, x, 0.3f);
+        const auto actual = processed (*copy, x, 0.3f);
 
         EXPECT_EQ (actual, expected) << name;
         EXPECT_NE (actual, x) << name;
