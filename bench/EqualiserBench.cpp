@@ -1,178 +1,98 @@
 #include <benchmark/benchmark.h>
 
-#include "EqualiserTables.h"
-#include "OnePoleTPTFilter.h"
+#include "Equaliser.h"
 #include "PluginProcessor.h"
-#include "StateVariableFilter.h"
 
 #include <juce_events/juce_events.h>
 
 #include <random>
 
-// The equaliser's per-sample work, split into its two halves: advancing the
-// twelve ramps and recomputing the six filters' coefficients, and running
-// the six-stage chain on a stereo block. Both run once per sample in the
-// processor; the split shows what the per-sample coefficient updates cost.
+// The shipped equaliser on stereo blocks of 512 samples at 48 kHz, every band
+// and the first-order filters switched on, with its coefficients worked out
+// every sample (as it once did) and only while a band's ramps move (as it
+// ships). With idle knobs every ramp stands still; with moving knobs a band's
+// gain changes every block, so its ramps never arrive.
 
 namespace
 {
-    using BandFilter = talv::dsp::StateVariableFilter;
-    using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512;
 
-    struct EqualiserFixture
+    using Updates = Equaliser::CoefficientUpdates;
+
+    ParameterValues equaliserSettings()
     {
-        EqualiserFixture()
-        {
-            const juce::dsp::ProcessSpec spec { sampleRate, (juce::uint32) blockSize, 2 };
+        ParameterValues values {};
+        values[lfSlot] = 6.0f;
+        values[hfSlot] = -3.0f;
+        values[lmSlot] = 2.5f;
+        values[hmSlot] = -4.0f;
+        values[lfFreqSlot] = 1.0f;
+        values[hfFreqSlot] = 2.0f;
+        values[lmFreqSlot] = 2.0f;
+        values[hmFreqSlot] = 2.0f;
+        values[lmQSlot] = 0.55f;
+        values[hmQSlot] = 0.4f;
+        values[lpSlot] = 16000.0f;
+        values[hpSlot] = 40.0f;
 
-            for (auto* band : { &lf, &hf, &lm, &hm })
-                band->prepare (spec);
+        for (auto slot : { lphpOnSlot, lfOnSlot, hfOnSlot, lmOnSlot, hmOnSlot })
+            values[(size_t) slot] = 1.0f;
 
-            lp.prepare (sampleRate, 2);
-            hp.prepare (sampleRate, 2);
+        return values;
+    }
 
-            // Ramps in motion, as after a knob move: each step does real work.
-            for (auto& ramp : ramps)
-            {
-                ramp.reset (sampleRate, 0.5);
-                ramp.setCurrentAndTargetValue (0.5f);
-                ramp.setTargetValue (1000.0f);
-            }
-
-            std::mt19937 generator (7);
-            std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
-
-            for (int channel = 0; channel < 2; ++channel)
-                for (int i = 0; i < blockSize; ++i)
-                    source.setSample (channel, i, noise (generator));
-
-            lf.setParameters (235.0f, 0.3f, 2.0f);
-            hf.setParameters (10000.0f, 0.2f, 0.5f);
-            lm.setParameters (500.0f, 0.55f, 1.5f);
-            hm.setParameters (3000.0f, 0.4f, 0.7f);
-            hp.setCutoff (40.0f);
-            lp.setCutoff (16000.0f);
-        }
-
-        // Twelve ramp steps, four band updates and two first-order updates.
-        void updateCoefficients() noexcept
-        {
-            float v[12];
-
-            for (size_t r = 0; r < 12; ++r)
-                v[r] = ramps[r].getNextValue();
-
-            // Keep the values in the filters' working range while the ramps run.
-            lf.setParameters (100.0f + v[3] * 0.5f, 0.1f + v[5] * 1.0e-4f, 0.5f + v[1] * 1.0e-3f);
-            hf.setParameters (5000.0f + v[2], 0.1f + v[4] * 1.0e-4f, 0.5f + v[0] * 1.0e-3f);
-            lm.setParameters (180.0f + v[9] * 0.5f, 0.1f + v[11] * 1.0e-4f, 0.5f + v[7] * 1.0e-3f);
-            hm.setParameters (800.0f + v[8], 0.1f + v[10] * 1.0e-4f, 0.5f + v[6] * 1.0e-3f);
-            hp.setCutoff (40.0f);
-            lp.setCutoff (16000.0f);
-        }
-
-        void filterSample (float* const* channels, int i) noexcept
-        {
-            for (int channel = 0; channel < 2; ++channel)
-            {
-                auto x = channels[channel][i];
-                x = hp.processHighPass (channel, x);
-                x = lf.processSample (channel, x);
-                x = lm.processSample (channel, x);
-                x = hm.processSample (channel, x);
-                x = hf.processSample (channel, x);
-                x = lp.processLowPass (channel, x);
-                channels[channel][i] = x;
-            }
-        }
-
-        void rewindRamps() noexcept
-        {
-            for (auto& ramp : ramps)
-                if (! ramp.isSmoothing())
-                {
-                    ramp.setCurrentAndTargetValue (0.5f);
-                    ramp.setTargetValue (1000.0f);
-                }
-        }
-
-        BandFilter lf { BandFilter::Type::lowShelf }, hf { BandFilter::Type::bell },
-                   lm { BandFilter::Type::bell }, hm { BandFilter::Type::bell };
-        OnePoleTPTFilter lp, hp;
-        std::array<LinearRamp, 12> ramps;
-        juce::AudioBuffer<float> source { 2, blockSize }, buffer { 2, blockSize };
-    };
-
-    void EqualiserCoefficientUpdates (benchmark::State& state)
+    juce::AudioBuffer<float> noiseBlock()
     {
-        EqualiserFixture fixture;
+        juce::AudioBuffer<float> source (2, blockSize);
+        std::mt19937 generator (7);
+        std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+
+        for (int channel = 0; channel < 2; ++channel)
+            for (int i = 0; i < blockSize; ++i)
+                source.setSample (channel, i, noise (generator));
+
+        return source;
+    }
+
+    void equaliserBench (benchmark::State& state, Updates updates, bool knobsMoving)
+    {
+        Equaliser equaliser;
+        equaliser.setCoefficientUpdates (updates);
+        equaliser.prepare ({ sampleRate, (juce::uint32) blockSize, 2 });
+
+        auto values = equaliserSettings();
+        const auto source = noiseBlock();
+        juce::AudioBuffer<float> buffer (2, blockSize);
+
         juce::ScopedNoDenormals noDenormals;
+
+        // Past the first ramps from 0 to the settings.
+        for (int i = 0; i < (int) sampleRate / blockSize + 1; ++i)
+        {
+            buffer.makeCopyOf (source, true);
+            equaliser.setParameters (values);
+            equaliser.process (buffer);
+        }
+
+        auto block = 0;
 
         for (auto _ : state)
         {
-            for (int i = 0; i < blockSize; ++i)
-                fixture.updateCoefficients();
+            if (knobsMoving)
+                values[hmSlot] = (++block & 1) != 0 ? -4.0f : -3.5f;
 
-            fixture.rewindRamps();
-            benchmark::ClobberMemory();
+            buffer.makeCopyOf (source, true);
+            equaliser.setParameters (values);
+            equaliser.process (buffer);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
         state.SetItemsProcessed (state.iterations() * blockSize);
     }
 
-    void EqualiserChainStereo (benchmark::State& state)
-    {
-        EqualiserFixture fixture;
-        auto* const* channels = fixture.buffer.getArrayOfWritePointers();
-
-        juce::ScopedNoDenormals noDenormals;
-
-        for (auto _ : state)
-        {
-            fixture.buffer.makeCopyOf (fixture.source, true);
-
-            for (int i = 0; i < blockSize; ++i)
-                fixture.filterSample (channels, i);
-
-            benchmark::ClobberMemory();
-        }
-
-        state.SetItemsProcessed (state.iterations() * blockSize);
-    }
-
-    void EqualiserStageStereo (benchmark::State& state)
-    {
-        EqualiserFixture fixture;
-        auto* const* channels = fixture.buffer.getArrayOfWritePointers();
-
-        juce::ScopedNoDenormals noDenormals;
-
-        for (auto _ : state)
-        {
-            fixture.buffer.makeCopyOf (fixture.source, true);
-
-            for (int i = 0; i < blockSize; ++i)
-            {
-                fixture.updateCoefficients();
-                fixture.filterSample (channels, i);
-            }
-
-            fixture.rewindRamps();
-            benchmark::ClobberMemory();
-        }
-
-        state.SetItemsProcessed (state.iterations() * blockSize);
-    }
-}
-
-namespace
-{
     // The whole processBlock with the drive off, so that the equaliser's share
-    // stands out: every stage switched on, or every equaliser stage off (the
-    // ramps and coefficient updates still run then, only the filtering stops).
+    // stands out: every stage switched on, or every equaliser stage off.
     void ProcessBlockDriveOff (benchmark::State& state, bool equaliserStagesOn)
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -192,28 +112,30 @@ namespace
 
         processor->prepareToPlay (sampleRate, blockSize);
 
-        EqualiserFixture signal;
+        const auto source = noiseBlock();
+        juce::AudioBuffer<float> buffer (2, blockSize);
         juce::MidiBuffer midi;
 
         for (int i = 0; i < (int) sampleRate / blockSize; ++i)
         {
-            signal.buffer.makeCopyOf (signal.source, true);
-            processor->processBlock (signal.buffer, midi);
+            buffer.makeCopyOf (source, true);
+            processor->processBlock (buffer, midi);
         }
 
         for (auto _ : state)
         {
-            signal.buffer.makeCopyOf (signal.source, true);
-            processor->processBlock (signal.buffer, midi);
-            benchmark::DoNotOptimize (signal.buffer.getReadPointer (0));
+            buffer.makeCopyOf (source, true);
+            processor->processBlock (buffer, midi);
+            benchmark::DoNotOptimize (buffer.getReadPointer (0));
         }
 
         state.SetItemsProcessed (state.iterations() * blockSize);
     }
 }
 
-BENCHMARK (EqualiserCoefficientUpdates);
-BENCHMARK (EqualiserChainStereo);
-BENCHMARK (EqualiserStageStereo);
-BENCHMARK_CAPTURE (ProcessBlockDriveOff, equaliser_on_48k, true);
-BENCHMARK_CAPTURE (ProcessBlockDriveOff, equaliser_off_48k, false);
+BENCHMARK_CAPTURE (equaliserBench, idle_knobs_every_sample,        Updates::everySample,    false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (equaliserBench, idle_knobs_while_ramps_move,    Updates::whileRampsMove, false)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (equaliserBench, moving_knobs_every_sample,      Updates::everySample,    true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (equaliserBench, moving_knobs_while_ramps_move,  Updates::whileRampsMove, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (ProcessBlockDriveOff, equaliser_on_48k, true)->Unit (benchmark::kMicrosecond);
+BENCHMARK_CAPTURE (ProcessBlockDriveOff, equaliser_off_48k, false)->Unit (benchmark::kMicrosecond);

@@ -19,9 +19,9 @@ namespace
     class WindowSummingRmsDetector
     {
     public:
-        void initialize (float sampleRate, float blockSize)
+        void prepare (const juce::dsp::ProcessSpec& spec)
         {
-            history.assign (RMSLevelDetector::windowLengthInBlocks (sampleRate, blockSize), 0.0f);
+            history.assign (RMSLevelDetector::windowLengthInBlocks ((float) spec.sampleRate, (float) spec.maximumBlockSize), 0.0f);
             writeIndex = 0;
         }
 
@@ -52,7 +52,7 @@ namespace
     void rmsDetectorBench (benchmark::State& state, float sampleRate)
     {
         Detector detector;
-        detector.initialize (sampleRate, 1.0f);
+        detector.prepare ({ (double) sampleRate, 1, 1 });
 
         juce::Random random (1);
         std::vector<float> levels (4096);

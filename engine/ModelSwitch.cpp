@@ -1,46 +1,84 @@
-#include "PluginProcessor.h"
-
 #include "ModelSwitch.h"
 
-// One step of the model-switch sequence, on the processed share after the
-// equaliser. The counter is loaded once; a store of 12 from the editor that
-// arrives before the decrement is kept, since the decrement acts on whatever
-// the counter holds by then.
-void PellumAudioProcessor::runModelSwitchStep (juce::AudioBuffer<float>& buffer)
+void ModelSwitch::fade (juce::AudioBuffer<float>& buffer, float startGain, bool fadeUp) noexcept
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0 || buffer.hasBeenCleared())
+        return;
+
+    const auto step = 0.25f / (float) numSamples;
+
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+    {
+        auto* samples = buffer.getWritePointer (channel);
+        auto gain = startGain;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            samples[i] *= gain;
+            gain = fadeUp ? gain + step : gain - step;
+        }
+    }
+}
+
+ModelSwitch::ModelSwitch (std::atomic<int>& countdown) noexcept
+    : modelSwitchCountdown (countdown)
+{
+}
+
+void ModelSwitch::prepare (const juce::dsp::ProcessSpec&) noexcept
+{
+    modelSwitchCountdown.store (fadeInOnly);
+}
+
+void ModelSwitch::reset() noexcept
+{
+    modelSwitchCountdown.store (0);
+}
+
+bool ModelSwitch::detectModelChange (bool ultraMode, int driveType) noexcept
+{
+    if (ultraMode != lastUltraMode)
+    {
+        modelChangePending = true;
+        lastUltraMode = ultraMode;
+    }
+
+    if (driveType != lastDriveType)
+    {
+        modelChangePending = true;
+        lastDriveType = driveType;
+    }
+
+    const auto due = modelChangePending;
+    modelChangePending = false;
+    return due;
+}
+
+void ModelSwitch::setTargetModelPair (RT_LSTM& left, RT_LSTM& right) noexcept
+{
+    targetModelL = &left;
+    targetModelR = &right;
+}
+
+void ModelSwitch::start() noexcept
+{
+    modelSwitchCountdown.store (fullSequence);
+}
+
+bool ModelSwitch::process (juce::AudioBuffer<float>& buffer) noexcept
 {
     const auto step = modelSwitchCountdown.load();
 
     if (step <= 0)
-        return;
+        return false;
 
-    if (ModelSwitch::isFadeStep (step))
-    {
-        ModelSwitch::fade (buffer, ModelSwitch::fadeStartGain (step), step <= 4);
-    }
+    if (isFadeStep (step))
+        fade (buffer, fadeStartGain (step), step <= 4);
     else
-    {
-        if (step == ModelSwitch::swapStep)
-            swapToTargetModels();
-
         buffer.clear();
-    }
 
     modelSwitchCountdown.fetch_sub (1);
-}
-
-// The target pair becomes the current one. Each model continues from the
-// recurrent state it last had; the 7 Hz high-pass starts afresh so that the
-// step between the two models' outputs does not ring through it.
-void PellumAudioProcessor::swapToTargetModels()
-{
-    if (targetModelL != nullptr)
-    {
-        currentModelL = targetModelL;
-        currentModelR = targetModelR;
-    }
-
-    fixedHighPass.reset();
-
-    if (targetModelL != nullptr)
-        modelConditioned = currentModelL->input_size >= 2;
+    return step == swapStep;
 }

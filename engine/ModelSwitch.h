@@ -1,28 +1,40 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
 
-/** The model-switch sequence: twelve blocks in which the processed share fades
-    out in quarter steps (12 to 9), stays silent while the new model pair takes
-    over (8 to 5) and fades back in (4 to 1). The processor counts the steps
-    down in modelSwitchCountdown and runs one per powered block.
+#include <atomic>
+
+class RT_LSTM;
+
+/**
+    The model-switch sequence: twelve blocks in which the processed share
+    fades out in quarter steps (12 to 9), stays silent while the target model
+    pair takes over (8 to 5) and fades back in (4 to 1).
+
+    The steps are counted down in modelSwitchCountdown, which the processor
+    holds and the editor's switch handlers also set; one step runs per
+    powered block, on the processed share after the equaliser. The sequence
+    also keeps the change detection that starts it: a change of drive type or
+    "Ultra Mode" since the last powered block, or the change pending since
+    construction.
 */
-namespace ModelSwitch
+class ModelSwitch
 {
+public:
     /** The counter value that starts the whole sequence. */
-    inline constexpr int fullSequence = 12;
+    static constexpr int fullSequence = 12;
 
     /** The counter value that runs the last three steps alone: a fade-in after preparation. */
-    inline constexpr int fadeInOnly = 3;
+    static constexpr int fadeInOnly = 3;
 
     /** The step in which the target pair replaces the current one. */
-    inline constexpr int swapStep = 8;
+    static constexpr int swapStep = 8;
 
     /** True for the steps that fade (12 to 9 and 4 to 1), false for the silent ones. */
-    inline bool isFadeStep (int step) noexcept    { return step > swapStep || (step >= 1 && step <= 4); }
+    static bool isFadeStep (int step) noexcept    { return step > swapStep || (step >= 1 && step <= 4); }
 
     /** The gain a fading step starts from: 1.0, 0.75, 0.5, 0.25 going down, 0, 0.25, 0.5, 0.75 going up. */
-    inline float fadeStartGain (int step) noexcept
+    static float fadeStartGain (int step) noexcept
     {
         return step > swapStep ? (float) (step - swapStep) * 0.25f
                                : (float) (4 - step) * 0.25f;
@@ -33,25 +45,52 @@ namespace ModelSwitch
         last sample is one step short of the end, where the next block starts.
         Leaves an empty buffer, or one marked as cleared, alone.
     */
-    inline void fade (juce::AudioBuffer<float>& buffer, float startGain, bool fadeUp) noexcept
-    {
-        const auto numSamples = buffer.getNumSamples();
+    static void fade (juce::AudioBuffer<float>& buffer, float startGain, bool fadeUp) noexcept;
 
-        if (numSamples == 0 || buffer.hasBeenCleared())
-            return;
+    /** The sequence counts in the counter it is given, which must outlive it. */
+    explicit ModelSwitch (std::atomic<int>& countdown) noexcept;
 
-        const auto step = 0.25f / (float) numSamples;
+    /** Arms the fade-in of a fresh preparation: the next three powered blocks
+        run the last three steps. A sequence under way does not survive it.
+    */
+    void prepare (const juce::dsp::ProcessSpec&) noexcept;
 
-        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
-        {
-            auto* samples = buffer.getWritePointer (channel);
-            auto gain = startGain;
+    /** Stops a sequence under way: the counter rests at 0. */
+    void reset() noexcept;
 
-            for (int i = 0; i < numSamples; ++i)
-            {
-                samples[i] *= gain;
-                gain = fadeUp ? gain + step : gain - step;
-            }
-        }
-    }
-}
+    /** Notes the block's "Ultra Mode" and drive type, and answers whether a
+        selection is due: they changed since the last call, or nothing was
+        selected since construction. The due selection counts as made.
+    */
+    bool detectModelChange (bool ultraMode, int driveType) noexcept;
+
+    /** The pair that the next swap makes current. */
+    void setTargetModelPair (RT_LSTM& left, RT_LSTM& right) noexcept;
+
+    /** Starts the whole sequence, also over one under way. */
+    void start() noexcept;
+
+    /** Runs the step the counter stands at on the processed share, then
+        counts down. The counter is loaded once; a store of 12 from the
+        editor that arrives before the decrement is kept, since the
+        decrement acts on whatever the counter holds by then. Returns true
+        for the swap step: the caller then makes the target pair current.
+    */
+    bool process (juce::AudioBuffer<float>& buffer) noexcept;
+
+    RT_LSTM* getTargetModelL() const noexcept     { return targetModelL; }
+    RT_LSTM* getTargetModelR() const noexcept     { return targetModelR; }
+    bool isModelChangePending() const noexcept    { return modelChangePending; }
+
+private:
+    std::atomic<int>& modelSwitchCountdown;
+
+    RT_LSTM* targetModelL = nullptr;
+    RT_LSTM* targetModelR = nullptr;
+
+    bool modelChangePending = true;
+    bool lastUltraMode = false;
+    int lastDriveType = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (ModelSwitch)
+};

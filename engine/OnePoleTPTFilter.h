@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -20,13 +22,13 @@ class OnePoleTPTFilter
 public:
     OnePoleTPTFilter() = default;
 
-    /** Sets the sample period and sizes the channel states; states of
-        channels that already exist keep their values.
+    /** Sets the sample period and sizes the channel states for the spec;
+        states of channels that already exist keep their values.
     */
-    void prepare (double sampleRate, int numChannels)
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        samplePeriod = (float) (1.0 / sampleRate);
-        channelState.resize ((size_t) std::max (numChannels, 0), 0.0f);
+        samplePeriod = (float) (1.0 / spec.sampleRate);
+        channelState.resize ((size_t) spec.numChannels, 0.0f);
     }
 
     /** Recomputes the integrator gain and the normaliser for a cutoff in Hz.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <cmath>
 
 /**
@@ -16,10 +18,10 @@ struct PeakLevelDetector
     {
     }
 
-    /** Stores the rate, clears the envelope and derives the coefficients. */
-    void prepare (float newSampleRate) noexcept
+    /** Stores the spec's rate, clears the envelope and derives the coefficients. */
+    void prepare (const juce::dsp::ProcessSpec& spec) noexcept
     {
-        sampleRate = newSampleRate;
+        sampleRate = (float) spec.sampleRate;
         envelope = 0.0f;
         attackCoefficient = 1.0f;
 

@@ -2,7 +2,6 @@
 #include "PluginEditor.h"
 
 #include "MakeupLevel.h"
-#include "ModelSwitch.h"
 
 PellumAudioProcessor::PellumAudioProcessor()
     : juce::AudioProcessor (BusesProperties()
@@ -96,23 +95,19 @@ void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
     fixedHighPass.prepare (spec);
     fixedLowPass.prepare (spec);
 
-    selectModelsForPreparation (sampleRate);
+    // Selection comes first: it sets the order of the oversamplers that the
+    // drive stage builds.
+    selectModels (sampleRate,
+                  rawParameterValues[ultraSlot]->load() != 0.0f,
+                  ModelBank::driveTypeFrom (rawParameterValues[driveTypeSlot]->load()),
+                  Selection::atOnce);
 
-    // Both oversamplers are built alike, so that in "Ultra Mode" the dry share
-    // reaches the mix with the same delay as the processed share.
-    for (auto* oversampler : { &wetOversampler, &dryOversampler })
-    {
-        *oversampler = std::make_unique<juce::dsp::Oversampling<float>> ((size_t) numChannels,
-                                                                          (size_t) oversamplingOrder,
-                                                                          juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR,
-                                                                          true,
-                                                                          false);
-        (*oversampler)->initProcessing ((size_t) preparedBlockSize);
-    }
+    driveStage.prepare (spec);
+    equaliser.prepare (spec);
 
-    prepareFirstOrderFilters (sampleRate, numChannels);
-    prepareBandFilters (spec);
-    prepareLevelDetectors (sampleRate, maximumExpectedSamplesPerBlock);
+    // The meters count their window in blocks of the size the host promised,
+    // none when it promised none.
+    levelMeters.prepare ({ sampleRate, (juce::uint32) juce::jmax (0, maximumExpectedSamplesPerBlock), (juce::uint32) numChannels });
 
     for (auto* gain : { &inputGain, &driveGain, &outputGain, &dryGain, &wetGain, &makeupGain })
     {
@@ -122,32 +117,19 @@ void PellumAudioProcessor::prepareToPlay (double sampleRate, int maximumExpected
 
     dryBuffer.setSize (numChannels, preparedBlockSize);
 
-    if (currentModelL != nullptr)
-    {
-        currentModelL->reset();
-        currentModelR->reset();
-    }
-
     // Reported whether or not "Ultra Mode" is on, so that the host's delay
-    // compensation does not change when the switch does. The oversamplers'
-    // latency may be fractional; the whole samples of it are reported, and
-    // the latency delay holds the road back by exactly that many whenever
-    // the oversamplers are out of it.
-    const auto latency = (int) wetOversampler->getLatencyInSamples();
-    setLatencySamples (latency);
-    latencyDelay.prepare (numChannels, latency);
-
-    resetEqualiserSmoothers (sampleRate);
+    // compensation does not change when the switch does.
+    setLatencySamples (driveStage.getLatencyInSamples());
 
     isPrepared = true;
-    modelSwitchCountdown.store (ModelSwitch::fadeInOnly);
+    modelSwitch.prepare (spec);
 
     announceParameterValuesToLv2Host();
 }
 
 void PellumAudioProcessor::releaseResources()
 {
-    releaseEqualiser();
+    equaliser.reset();
 
     fixedHighPass.reset();
     fixedLowPass.reset();
@@ -193,7 +175,7 @@ void PellumAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffe
         buffer.clear (channel, 0, buffer.getNumSamples());
 
     if (isPrepared)
-        latencyDelay.process (buffer);
+        driveStage.alignInput (buffer, false);
 }
 
 void PellumAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
@@ -212,7 +194,7 @@ void PellumAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     // that the host compensates; nothing else moves.
     if (values[powerSlot] == 0.0f)
     {
-        latencyDelay.process (buffer);
+        driveStage.alignInput (buffer, false);
         return;
     }
 
@@ -222,17 +204,12 @@ void PellumAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     const auto driveType = ModelBank::driveTypeFrom (values[driveTypeSlot]);
     const auto makeup = MakeupLevel::constantsForDriveType[(size_t) driveType];
 
-    detectModelChange (ultraMode, driveType);
+    if (modelSwitch.detectModelChange (ultraMode, driveType))
+        selectModels (getSampleRate(), ultraMode, driveType, Selection::throughSwitchSequence);
 
-    // The oversamplers delay both shares by their latency; without them the
-    // latency delay holds the block back by the whole samples reported. It
-    // hears every block, so its history is current when the road changes.
-    const auto oversampled = driveOn && ultraMode;
-
-    if (oversampled)
-        latencyDelay.write (buffer);
-    else
-        latencyDelay.process (buffer);
+    // Without the oversamplers in the road, the drive stage holds the block
+    // back by the latency they would have added.
+    driveStage.alignInput (buffer, driveOn && ultraMode);
 
     dryBuffer.makeCopyOf (buffer, true);
 
@@ -245,30 +222,14 @@ void PellumAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
     applyGain (inputGain, mainBlock);
     applyGain (driveGain, mainBlock);
 
-    if (driveOn && numSamples > 0)
-    {
-        if (oversampled)
-        {
-            // The dry share passes the same up- and down-sampling, so both
-            // shares carry the same filtering and delay into the mix.
-            auto wetUp = wetOversampler->processSamplesUp (mainBlock);
-            dryOversampler->processSamplesUp (dryBlock);
-
-            runModels (wetUp, drive);
-
-            wetOversampler->processSamplesDown (mainBlock);
-            dryOversampler->processSamplesDown (dryBlock);
-        }
-        else
-        {
-            runModels (mainBlock, drive);
-        }
-    }
+    if (driveOn)
+        driveStage.process (buffer, dryBuffer, drive, ultraMode);
 
     fixedHighPass.process (buffer, numSamples);
     fixedLowPass.process (buffer, numSamples);
 
-    processEqualiser (buffer, values);
+    equaliser.setParameters (values);
+    equaliser.process (buffer);
 
     runModelSwitchStep (buffer);
 
@@ -294,26 +255,54 @@ void PellumAudioProcessor::processChunk (juce::AudioBuffer<float>& buffer)
 
     applyGain (outputGain, mainBlock);
 
-    measureLevels (buffer);
+    levelMeters.process (buffer);
 }
 
-void PellumAudioProcessor::runModels (juce::dsp::AudioBlock<float> block, float drive)
+//==============================================================================
+// Which model pair runs: by drive type, "Ultra Mode" and the sample rate's
+// group; in "Ultra Mode" the group-4 models run at every rate, behind the
+// oversampler. A rate of a group also sets the oversampling order that the
+// next preparation builds. At a rate outside the groups with "Ultra Mode"
+// off nothing is selected.
+void PellumAudioProcessor::selectModels (double sampleRate, bool ultraMode, int driveType, Selection selection)
 {
-    if (! modelSelected || currentModelL == nullptr)
+    const auto rateGroup = ModelBank::rateGroupFor (sampleRate);
+
+    if (rateGroup >= 0)
+        driveStage.setOversamplingOrder (ModelBank::oversamplingOrderFor (rateGroup));
+
+    if (! ultraMode && rateGroup < 0)
         return;
 
-    const auto numSamples = (int) block.getNumSamples();
-    RT_LSTM* const models[] { currentModelL, currentModelR };
+    const auto slot = ModelBank::slotFor (ultraMode ? ModelBank::ultraRateGroup : rateGroup, driveType);
+    auto& left = modelBank.leftModel (slot);
+    auto& right = modelBank.rightModel (slot);
 
-    for (size_t channel = 0; channel < juce::jmin ((size_t) 2, block.getNumChannels()); ++channel)
+    modelSwitch.setTargetModelPair (left, right);
+
+    if (selection == Selection::atOnce)
     {
-        auto* samples = block.getChannelPointer (channel);
-
-        if (modelConditioned)
-            models[channel]->process (samples, drive, samples, numSamples);
-        else
-            models[channel]->process (samples, samples, numSamples);
+        driveStage.makeModelPairCurrent (left, right);
     }
+    else
+    {
+        driveStage.setModelSelected();
+        modelSwitch.start();
+    }
+}
+
+void PellumAudioProcessor::runModelSwitchStep (juce::AudioBuffer<float>& buffer)
+{
+    if (modelSwitch.process (buffer))
+        swapToTargetModels();
+}
+
+// The 7 Hz high-pass starts afresh with the new pair, so that the step
+// between the two models' outputs does not ring through it.
+void PellumAudioProcessor::swapToTargetModels()
+{
+    driveStage.swapToModelPair (modelSwitch.getTargetModelL(), modelSwitch.getTargetModelR());
+    fixedHighPass.reset();
 }
 
 //==============================================================================

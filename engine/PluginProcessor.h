@@ -7,32 +7,28 @@
 #include <atomic>
 #include <memory>
 
+#include "DriveStage.h"
+#include "Equaliser.h"
 #include "FixedButterworthFilter.h"
-#include "LatencyDelay.h"
+#include "LevelMeters.h"
 #include "ModelBank.h"
+#include "ModelSwitch.h"
 #include "ParameterIDs.h"
-#include "OnePoleTPTFilter.h"
-#include "PeakLevelDetector.h"
-#include "RMSLevelDetector.h"
-#include "StateVariableFilter.h"
 #include "ProcessorPresetManager.h"
 
 /** TALV's audio engine: a channel equaliser with a neural drive stage.
 
-    The processor owns the parameter tree, the drive models, the filters, gain
-    stages and oversamplers of the signal chain, the level records that the
-    editor's meters read, and the preset manager.
+    The processor owns the parameter tree, the drive models, the preset
+    manager and the stages of the road: the gains, the drive stage, the fixed
+    filters, the equaliser, the model-switch sequence and the level meters,
+    which publish into the level records that the editor's meters read.
 */
 class PellumAudioProcessor : public juce::AudioProcessor,
                              public juce::ValueTree::Listener
 {
 public:
     /** Output level of one channel, written by the audio thread, read by a meter. */
-    struct Level
-    {
-        std::atomic<float> peak { 0.0f };
-        std::atomic<float> rms { 0.0f };
-    };
+    using Level = LevelMeters::Level;
 
     PellumAudioProcessor();
     ~PellumAudioProcessor() override;
@@ -85,46 +81,21 @@ private:
     // The road of one block no longer than the prepared maximum.
     void processChunk (juce::AudioBuffer<float>& buffer);
 
-    // Equaliser, first-order filters and level detection: the steps of
-    // preparation, release and the block road that belong to them.
-    void prepareFirstOrderFilters (double sampleRate, int numChannels);
-    void prepareBandFilters (const juce::dsp::ProcessSpec& spec);
-    void prepareLevelDetectors (double sampleRate, int maximumBlockSize);
-    void resetEqualiserSmoothers (double sampleRate);
-    void releaseEqualiser();
-    void processEqualiser (juce::AudioBuffer<float>& buffer, const ParameterValues& values);
-    void measureLevels (const juce::AudioBuffer<float>& buffer);
+    // Model selection: the pair for the drive type, "Ultra Mode" and the
+    // sample rate, made current at once on preparation, or made the target
+    // of a switch sequence when a powered block sees a change.
+    enum class Selection { atOnce, throughSwitchSequence };
+    void selectModels (double sampleRate, bool ultraMode, int driveType, Selection selection);
 
-    // Model selection and the model-switch sequence.
-    void makeModelPairCurrent (int slot);
-    void setTargetModelPair (int slot);
-    void selectModelsForPreparation (double sampleRate);
-    void detectModelChange (bool ultraMode, int driveType);
+    // One step of the model-switch sequence, and the swap at its step 8.
     void runModelSwitchStep (juce::AudioBuffer<float>& buffer);
     void swapToTargetModels();
-
-    // The drive stage: the current model pair over a block, channel 0 through
-    // the left model and channel 1 through the right one.
-    void runModels (juce::dsp::AudioBlock<float> block, float drive);
 
     // An LV2 host learns every parameter's value (after preparation and restore).
     void announceParameterValuesToLv2Host();
 
     //==============================================================================
-    OnePoleTPTFilter lpFilter, hpFilter;
-
     ModelBank modelBank;
-
-    bool modelConditioned = false;
-    bool modelSelected = false;
-
-    std::unique_ptr<PeakLevelDetector> leftPeakDetector, rightPeakDetector;
-    RMSLevelDetector leftRmsDetector, rightRmsDetector;
-
-    RT_LSTM* currentModelL = nullptr;
-    RT_LSTM* currentModelR = nullptr;
-    RT_LSTM* targetModelL = nullptr;
-    RT_LSTM* targetModelR = nullptr;
 
     // Second-order Butterworth at 7 Hz and 20 kHz, in double precision so
     // that they stay stable at every rate.
@@ -133,22 +104,10 @@ private:
 
     juce::dsp::Gain<float> driveGain, inputGain, outputGain, dryGain, wetGain, makeupGain;
 
-    using BandFilter = talv::dsp::StateVariableFilter;
-    BandFilter lfFilter { BandFilter::Type::lowShelf }, hfFilter { BandFilter::Type::bell },
-               lmFilter { BandFilter::Type::bell }, hmFilter { BandFilter::Type::bell };
-
-    bool modelChangePending = true;
-    bool lastUltraMode = false;
-    int lastDriveType = 0;
-
-    float lastHFGain = 0.0f, lastLFGain = 0.0f, lastHMGain = 0.0f, lastLMGain = 0.0f;
-
-    int oversamplingOrder = 1;
-    std::unique_ptr<juce::dsp::Oversampling<float>> wetOversampler, dryOversampler;
-
-    // Delays the road by the reported latency whenever the oversamplers are
-    // not in it: drive or "Ultra Mode" off, "Power Switch" off, host bypass.
-    LatencyDelay latencyDelay;
+    DriveStage driveStage;
+    Equaliser equaliser;
+    ModelSwitch modelSwitch { modelSwitchCountdown };
+    LevelMeters levelMeters { leftLevel, rightLevel };
 
     bool isPrepared = false;
 
@@ -157,10 +116,6 @@ private:
     int preparedBlockSize = 0;
 
     juce::AudioBuffer<float> dryBuffer;
-
-    using LinearRamp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
-    LinearRamp hfGainSmoother, lfGainSmoother, hfFreqSmoother, lfFreqSmoother, hfQSmoother, lfQSmoother,
-               hmGainSmoother, lmGainSmoother, hmFreqSmoother, lmFreqSmoother, hmQSmoother, lmQSmoother;
 
     std::array<std::atomic<float>*, numParameterSlots> rawParameterValues {};
 

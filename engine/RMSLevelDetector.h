@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -10,7 +12,7 @@
     A sliding-window RMS over about 0.3 s of whole blocks, for a level meter.
 
     Each block contributes its mean square once, whatever its length, so the
-    window is counted in blocks of the maximum size given to initialize().
+    window is counted in blocks of the spec's maximum block size.
     A window of 0 blocks (blocks longer than the window, or no block size at
     all) always reads 0.
 
@@ -24,10 +26,10 @@
 class RMSLevelDetector
 {
 public:
-    /** Sizes the window for the rate and maximum block size and clears it. */
-    void initialize (float sampleRate, float blockSize)
+    /** Sizes the window for the spec's rate and maximum block size and clears it. */
+    void prepare (const juce::dsp::ProcessSpec& spec)
     {
-        history.assign (windowLengthInBlocks (sampleRate, blockSize), 0.0f);
+        history.assign (windowLengthInBlocks ((float) spec.sampleRate, (float) spec.maximumBlockSize), 0.0f);
         writeIndex = 0;
         windowSum = 0.0;
         freshSum = 0.0;

@@ -16,7 +16,7 @@ TEST (PeakLevelDetector, InstantAttackAndExponentialRelease)
     {
         SCOPED_TRACE (rate);
         PeakLevelDetector detector (0.1f);
-        detector.prepare (rate);
+        detector.prepare ({ rate, 512, 1 });
 
         EXPECT_EQ (detector.processSample (0.0f), 0.0f);
         EXPECT_EQ (detector.processSample (-0.8f), 0.8f);
@@ -42,13 +42,13 @@ TEST (PeakLevelDetector, ReleaseCoefficientsFollowTheRate)
 {
     PeakLevelDetector detector (0.1f);
 
-    detector.prepare (44100.0f);
+    detector.prepare ({ 44100.0, 512, 1 });
     EXPECT_NEAR (detector.releaseCoefficient, 2.27e-4f, 0.01e-4f);
     EXPECT_EQ (detector.releaseCoefficient, 1.0f - detector.releaseDecay);
     EXPECT_EQ (detector.attackCoefficient, 1.0f);
 
     detector.processSample (1.0f);
-    detector.prepare (48000.0f);
+    detector.prepare ({ 48000.0, 512, 1 });
     EXPECT_NEAR (detector.releaseCoefficient, 2.08e-4f, 0.01e-4f);
     EXPECT_EQ (detector.envelope, 0.0f);
     EXPECT_EQ (detector.releaseTime, 0.1f);
@@ -59,7 +59,7 @@ TEST (PeakLevelDetector, ReleaseCoefficientsFollowTheRate)
 TEST (PeakLevelDetector, EqualInputTakesTheRelease)
 {
     PeakLevelDetector detector (0.1f);
-    detector.prepare (44100.0f);
+    detector.prepare ({ 44100.0, 512, 1 });
     detector.processSample (0.5f);
     EXPECT_EQ (detector.lastCoefficient, 1.0f);
 
@@ -81,7 +81,7 @@ TEST (RMSLevelDetector, WindowLengthInWholeBlocks)
         RMSLevelDetector detector;
         EXPECT_EQ (detector.getWindowLength(), 0u);
 
-        detector.initialize (c.rate, c.blockSize);
+        detector.prepare ({ c.rate, (juce::uint32) c.blockSize, 1 });
         EXPECT_EQ (detector.getWindowLength(), c.blocks) << c.rate << " Hz, blocks of " << c.blockSize;
     }
 }
@@ -91,7 +91,7 @@ TEST (RMSLevelDetector, WindowLengthInWholeBlocks)
 TEST (RMSLevelDetector, SteadySignalThenSilence)
 {
     RMSLevelDetector detector;
-    detector.initialize (44100.0f, 512.0f);
+    detector.prepare ({ 44100.0f, 512, 1 });
     const auto n = detector.getWindowLength();
     ASSERT_EQ (n, 25u);
 
@@ -116,7 +116,7 @@ TEST (RMSLevelDetector, SteadySignalThenSilence)
 
     // Initialising again clears the window.
     detector.processBlockRms (1.0f);
-    detector.initialize (44100.0f, 512.0f);
+    detector.prepare ({ 44100.0f, 512, 1 });
     EXPECT_NEAR (detector.processBlockRms (0.0f), 0.0f, 0.0f);
 }
 
@@ -125,7 +125,7 @@ TEST (RMSLevelDetector, EmptyWindowAlwaysReadsZero)
     for (const auto blockSize : { 0.0f, 16384.0f })
     {
         RMSLevelDetector detector;
-        detector.initialize (44100.0f, blockSize);
+        detector.prepare ({ 44100.0f, (juce::uint32) blockSize, 1 });
 
         for (int block = 0; block < 3; ++block)
             EXPECT_EQ (detector.processBlockRms (0.9f), 0.0f) << blockSize;
@@ -144,7 +144,7 @@ TEST (RMSLevelDetector, LongWindowsStayWithinFloatRoundingOfTheExactRms)
     for (auto sampleRate : { 192000.0f, 384000.0f })
     {
         RMSLevelDetector detector;
-        detector.initialize (sampleRate, 1.0f);
+        detector.prepare ({ sampleRate, 1, 1 });
         const auto n = detector.getWindowLength();
         ASSERT_EQ (n, (size_t) (0.3f * sampleRate));
 

@@ -107,7 +107,7 @@ TEST (LowRateStability, FirstOrderFiltersStayBoundedAtEveryRate)
             SCOPED_TRACE (testing::Message() << cutoff << " Hz at " << rate);
 
             OnePoleTPTFilter filter;
-            filter.prepare (rate, 2);
+            filter.prepare ({ rate, 512, 2 });
             filter.setCutoff (cutoff);
 
             std::vector<float> lowPass (noise.size()), highPass (noise.size());
@@ -133,7 +133,7 @@ TEST (LowRateStability, CutoffIsHeldAtTheBound)
     for (const auto rate : { 8000.0, 22050.0, 32000.0 })
     {
         OnePoleTPTFilter filter;
-        filter.prepare (rate, 1);
+        filter.prepare ({ rate, 512, 1 });
 
         for (const auto cutoff : { (float) rate * 0.5f, (float) rate, 20000.0f })
         {
@@ -147,7 +147,7 @@ TEST (LowRateStability, CutoffIsHeldAtTheBound)
     }
 
     OnePoleTPTFilter filter;
-    filter.prepare (44100.0, 1);
+    filter.prepare ({ 44100.0, 512, 1 });
     filter.setCutoff (20000.0f);
     EXPECT_EQ (filter.getIntegratorGain(), std::tan (20000.0f * 3.1415927f * (float) (1.0 / 44100.0)));
 }

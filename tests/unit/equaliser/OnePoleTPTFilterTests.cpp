@@ -10,7 +10,7 @@ namespace
     std::vector<float> onePoleImpulse (Mode mode, double sampleRate, float cutoff)
     {
         OnePoleTPTFilter filter;
-        filter.prepare (sampleRate, 1);
+        filter.prepare ({ sampleRate, 512, 1 });
         filter.setCutoff (cutoff);
 
         return FilterResponse::impulseResponse ([&] (float x) {
@@ -47,7 +47,7 @@ TEST (OnePoleTPTFilter, ThreeDecibelsDownAtTheCutoff)
 TEST (OnePoleTPTFilter, ConstantInputSettles)
 {
     OnePoleTPTFilter filter;
-    filter.prepare (44100.0, 2);
+    filter.prepare ({ 44100.0, 512, 2 });
     filter.setCutoff (20.0f);
 
     float highPass = 1.0f, lowPass = 0.0f;
@@ -72,7 +72,7 @@ TEST (OnePoleTPTFilter, IntegratorGainIsThePrewarpedTangent)
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
         for (const auto cutoff : { 20.0f, 100.0f, 8000.0f, 20000.0f })
         {
-            filter.prepare (rate, 1);
+            filter.prepare ({ rate, 512, 1 });
             filter.setCutoff (cutoff);
             const auto period = (float) (1.0 / rate);
             EXPECT_EQ (filter.getIntegratorGain(), std::tan (cutoff * 3.1415927f * period)) << cutoff << " Hz at " << rate;
@@ -84,14 +84,14 @@ TEST (OnePoleTPTFilter, IntegratorGainIsThePrewarpedTangent)
 TEST (OnePoleTPTFilter, PrepareKeepsExistingStatesAndResetClearsThem)
 {
     OnePoleTPTFilter filter;
-    filter.prepare (48000.0, 1);
+    filter.prepare ({ 48000.0, 512, 1 });
     filter.setCutoff (1000.0f);
     filter.processLowPass (0, 1.0f);
 
     const auto state = filter.getState (0);
     ASSERT_NE (state, 0.0f);
 
-    filter.prepare (44100.0, 2);
+    filter.prepare ({ 44100.0, 512, 2 });
     ASSERT_EQ (filter.getNumChannels(), 2);
     EXPECT_EQ (filter.getState (0), state);
     EXPECT_EQ (filter.getState (1), 0.0f);

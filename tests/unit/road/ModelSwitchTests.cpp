@@ -16,6 +16,13 @@ namespace
         return buffer;
     }
 
+    // A sequence on its own, counting in its own counter.
+    struct Sequence
+    {
+        std::atomic<int> countdown { 0 };
+        ModelSwitch modelSwitch { countdown };
+    };
+
     std::unique_ptr<PellumAudioProcessor> preparedProcessor (double rate, int blockSize, int numChannels = 2)
     {
         auto p = makeProcessor (numChannels);
@@ -34,13 +41,13 @@ TEST (ModelSwitch, FadesInSixteenthsOverTwelveBlocksOfFourSamples)
 
     for (auto numChannels : { 1, 2 })
     {
-        auto p = preparedProcessor (48000.0, 4, numChannels);
-        p->modelSwitchCountdown = 12;
+        Sequence p;
+        p.modelSwitch.start();
 
         for (int block = 0; block < 12; ++block)
         {
             auto buffer = ones (numChannels, 4);
-            Access::runModelSwitchStep (*p, buffer);
+            EXPECT_EQ (p.modelSwitch.process (buffer), block == 4) << "the swap comes with step 8";
 
             for (int channel = 0; channel < numChannels; ++channel)
                 for (int i = 0; i < 4; ++i)
@@ -48,11 +55,11 @@ TEST (ModelSwitch, FadesInSixteenthsOverTwelveBlocksOfFourSamples)
                         << "block " << block << " channel " << channel << " sample " << i;
         }
 
-        EXPECT_EQ (p->modelSwitchCountdown.load(), 0);
+        EXPECT_EQ (p.countdown.load(), 0);
 
         auto buffer = ones (numChannels, 4);
-        Access::runModelSwitchStep (*p, buffer);
-        EXPECT_EQ (p->modelSwitchCountdown.load(), 0) << "the counter never goes below 0";
+        EXPECT_FALSE (p.modelSwitch.process (buffer));
+        EXPECT_EQ (p.countdown.load(), 0) << "the counter never goes below 0";
         EXPECT_EQ (buffer.getSample (0, 3), 1.0f) << "an idle step leaves the block alone";
     }
 }
@@ -61,7 +68,7 @@ TEST (ModelSwitch, EachFadeMovesAQuarterAcrossTheBlock)
 {
     // With an odd block length the step is not a round number: the fade still
     // starts exactly on its quarter and ends one step short of the next.
-    auto p = preparedProcessor (48000.0, 441);
+    Sequence p;
     const auto step = 0.25f / 441.0f;
 
     struct Case { int counter; float first; float last; };
@@ -74,9 +81,9 @@ TEST (ModelSwitch, EachFadeMovesAQuarterAcrossTheBlock)
 
     for (const auto& c : cases)
     {
-        p->modelSwitchCountdown = c.counter;
+        p.countdown = c.counter;
         auto buffer = ones (2, 441);
-        Access::runModelSwitchStep (*p, buffer);
+        p.modelSwitch.process (buffer);
 
         EXPECT_EQ (buffer.getSample (1, 0), c.first) << c.counter;
         EXPECT_NEAR (buffer.getSample (1, 440), c.last, 1.0e-5f) << c.counter;
@@ -199,17 +206,62 @@ TEST (ModelSwitch, RestartDuringTheSilentStepsFadesOutFromFullLevel)
 
 TEST (ModelSwitch, RestartFromTheEditorPlaysTheWholeFadeAgain)
 {
-    auto p = preparedProcessor (48000.0, 4);
-    p->modelSwitchCountdown = 6;
+    Sequence p;
+    p.countdown = 6;
 
     auto silentStep = ones (2, 4);
-    Access::runModelSwitchStep (*p, silentStep);
+    p.modelSwitch.process (silentStep);
     EXPECT_EQ (silentStep.getMagnitude (0, 4), 0.0f);
 
-    p->modelSwitchCountdown = 12;   // as a switch handler stores it
+    p.countdown = 12;   // as a switch handler stores it
 
     auto restart = ones (2, 4);
-    Access::runModelSwitchStep (*p, restart);
+    p.modelSwitch.process (restart);
     EXPECT_EQ (restart.getSample (0, 0), 1.0f);
     EXPECT_EQ (restart.getSample (0, 3), 13.0f / 16.0f);
+}
+
+// Preparation arms the three-block fade-in over a sequence under way; reset
+// stops a sequence.
+TEST (ModelSwitch, PreparationArmsTheFadeInAndResetStops)
+{
+    Sequence p;
+    p.countdown = 9;
+    p.modelSwitch.prepare ({ 48000.0, 512, 2 });
+    EXPECT_EQ (p.countdown.load(), ModelSwitch::fadeInOnly);
+
+    auto buffer = ones (2, 4);
+    p.modelSwitch.process (buffer);
+    EXPECT_EQ (buffer.getSample (1, 0), 0.25f);
+
+    p.modelSwitch.reset();
+    EXPECT_EQ (p.countdown.load(), 0);
+}
+
+// A selection is due after construction, and afterwards only when "Ultra
+// Mode" or the drive type changed since the last block that asked; changes
+// that come and go between two asks count as none.
+TEST (ModelSwitch, ChangeDetection)
+{
+    Sequence p;
+    EXPECT_TRUE (p.modelSwitch.isModelChangePending());
+
+    struct Step { bool ultra; int driveType; bool due; };
+    const Step steps[] = {
+        { false, 0, true },     // pending since construction
+        { false, 0, false },
+        { false, 2, true },
+        { true,  2, true },
+        { true,  3, true },
+        { false, 0, true },     // both at once: one selection
+        { false, 0, false },
+    };
+
+    for (const auto& step : steps)
+    {
+        EXPECT_EQ (p.modelSwitch.detectModelChange (step.ultra, step.driveType), step.due) << step.ultra << " " << step.driveType;
+        EXPECT_FALSE (p.modelSwitch.isModelChangePending());
+    }
+
+    EXPECT_EQ (p.countdown.load(), 0) << "detection alone starts no sequence";
 }

@@ -92,6 +92,7 @@ TEST (ProcessBlock, PowerOffDelaysTheBlockByTheLatencyAndLeavesEveryStateAlone)
     setParameter (*p, ParameterIDs::drive, 0.8f);    // a ramp target that must not move yet
     p->modelSwitchCountdown = 5;
     p->leftLevel.rms = 0.125f;
+    p->rightLevel.peak = 0.25f;
 
     // The line holds the silence of the settling blocks at first.
     auto previous = noise (2, 256, -1);
@@ -116,6 +117,7 @@ TEST (ProcessBlock, PowerOffDelaysTheBlockByTheLatencyAndLeavesEveryStateAlone)
 
     EXPECT_EQ (p->modelSwitchCountdown.load(), 5);
     EXPECT_EQ (p->leftLevel.rms.load(), 0.125f);
+    EXPECT_EQ (p->rightLevel.peak.load(), 0.25f);
 
     // A silent block refills the delay with silence, as the reference has it;
     // back on, the processor carries on exactly where it stopped.
