@@ -48,6 +48,18 @@ namespace
         return (int) reference.getLatencyInSamples();
     }
 
+    /** A stage prepared with oversamplers of the order, whose latency the
+        tests need to be above 0.
+    */
+    std::unique_ptr<DriveStage> preparedStage (int order, const juce::dsp::ProcessSpec& spec)
+    {
+        auto stage = std::make_unique<DriveStage>();
+        stage->setOversamplingOrder (order);
+        stage->prepare (spec);
+        EXPECT_GT (stage->getLatencyInSamples(), 0);
+        return stage;
+    }
+
     std::unique_ptr<RT_LSTM> loadedModel (const char* fixture)
     {
         auto model = std::make_unique<RT_LSTM>();
@@ -97,19 +109,16 @@ TEST (DriveStage, LatencyIsTheOversamplersWholeSamplesAndTheDelayKeepsIt)
 // block continues from the signal's own history.
 TEST (DriveStage, OversampledBlocksFeedTheDelayLine)
 {
-    DriveStage stage;
-    stage.setOversamplingOrder (2);
-    stage.prepare ({ 48000.0, 128, 2 });
-    const auto latency = stage.getLatencyInSamples();
-    ASSERT_GT (latency, 0);
+    auto stage = preparedStage (2, { 48000.0, 128, 2 });
+    const auto latency = stage->getLatencyInSamples();
 
     const auto first = noise (2, 128, 3), second = noise (2, 128, 4);
     auto a = copyOf (first), b = copyOf (second);
 
-    stage.alignInput (a, true);
+    stage->alignInput (a, true);
     EXPECT_EQ (largestDifference (a, first), 0.0f);
 
-    stage.alignInput (b, false);
+    stage->alignInput (b, false);
     EXPECT_EQ (b.getSample (1, 0), first.getSample (1, 128 - latency));
     EXPECT_EQ (b.getSample (1, latency), second.getSample (1, 0));
 }
@@ -119,24 +128,22 @@ TEST (DriveStage, OversampledBlocksFeedTheDelayLine)
 // "Ultra Mode" and without a pair the processed share passes unchanged.
 TEST (DriveStage, UltraModeTakesBothSharesThroughTheSameOversampling)
 {
-    DriveStage stage;
-    stage.setOversamplingOrder (2);
-    stage.prepare ({ 44100.0, 512, 2 });
+    auto stage = preparedStage (2, { 44100.0, 512, 2 });
 
     const auto input = noise (2, 512, 5);
     auto processed = copyOf (input), dry = copyOf (input);
 
-    stage.process (processed, dry, 0.5f, true);
+    stage->process (processed, dry, 0.5f, true);
     EXPECT_EQ (largestDifference (processed, dry), 0.0f);
     EXPECT_GT (largestDifference (processed, input), 0.01f) << "the oversamplers filter and delay both shares";
 
     auto plain = copyOf (input), untouchedDry = copyOf (input);
-    stage.process (plain, untouchedDry, 0.5f, false);
+    stage->process (plain, untouchedDry, 0.5f, false);
     EXPECT_EQ (largestDifference (plain, input), 0.0f);
     EXPECT_EQ (largestDifference (untouchedDry, input), 0.0f);
 
     juce::AudioBuffer<float> empty (2, 0), emptyDry (2, 0);
-    stage.process (empty, emptyDry, 0.5f, true);
+    stage->process (empty, emptyDry, 0.5f, true);
 }
 
 // Channel 0 runs through the left model and channel 1 through the right one,
@@ -200,19 +207,16 @@ TEST (DriveStage, SwapTakesTheTargetOverOrKeepsThePair)
 // Reset clears the latency delay's line.
 TEST (DriveStage, ResetClearsTheDelayLine)
 {
-    DriveStage stage;
-    stage.setOversamplingOrder (1);
-    stage.prepare ({ 96000.0, 64, 1 });
-    const auto latency = stage.getLatencyInSamples();
-    ASSERT_GT (latency, 0);
+    auto stage = preparedStage (1, { 96000.0, 64, 1 });
+    const auto latency = stage->getLatencyInSamples();
 
     auto loud = noise (1, 64, 7);
-    stage.alignInput (loud, false);
-    stage.reset();
+    stage->alignInput (loud, false);
+    stage->reset();
 
     auto next = noise (1, 64, 8);
     const auto original = copyOf (next);
-    stage.alignInput (next, false);
+    stage->alignInput (next, false);
 
     for (int i = 0; i < latency; ++i)
         EXPECT_EQ (next.getSample (0, i), 0.0f);
