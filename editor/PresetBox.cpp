@@ -156,8 +156,13 @@ void PresetBox::valueTreeRedirected (juce::ValueTree&)
     updateValueRefs();
 
     // A load of the box's own keeps showing the chosen item's name.
-    if (! loadingPreset)
+    if (loadingPreset)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
         showCurrentPreset();
+    else
+        presetShower.triggerAsyncUpdate();
 }
 
 //==============================================================================

@@ -57,7 +57,8 @@ public:
 
     /** The parameter tree took a new state tree (a host's restore or a load):
         binds the Values to it and, unless the box is loading a preset itself,
-        shows the new tree's preset name and modified mark.
+        shows the new tree's preset name and modified mark, on the message
+        thread (a host may restore the state on a thread of its own).
     */
     void valueTreeRedirected (juce::ValueTree&) override;
 
@@ -107,6 +108,19 @@ private:
 
     juce::Value presetModifiedValue;
     juce::Value currentPresetValue;
+
+    // Shows the current preset from the message thread when a host restored
+    // the state on a thread of its own.
+    struct PresetShower : juce::AsyncUpdater
+    {
+        explicit PresetShower (PresetBox& b) : box (b) {}
+        ~PresetShower() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override { box.showCurrentPreset(); }
+
+        PresetBox& box;
+    };
+
+    PresetShower presetShower { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PresetBox)
 };

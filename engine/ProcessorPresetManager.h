@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -58,16 +59,22 @@ public:
         a restored tree, belongs to that save or restore and is no edit of the
         preset: the preset box leaves the modified flag alone.
     */
-    bool isTakingOrReplacingState() const noexcept   { return takingOrReplacingState; }
+    bool isTakingOrReplacingState() const noexcept   { return takingOrReplacingState.load(); }
 
     /** Raises isTakingOrReplacingState() for its lifetime. */
     class ScopedStateTransfer
     {
     public:
-        explicit ScopedStateTransfer (ProcessorPresetManager& m) : setter (m.takingOrReplacingState, true) {}
+        explicit ScopedStateTransfer (ProcessorPresetManager& m)
+            : flag (m.takingOrReplacingState), previous (flag.exchange (true)) {}
+
+        ~ScopedStateTransfer()   { flag.store (previous); }
 
     private:
-        juce::ScopedValueSetter<bool> setter;
+        std::atomic<bool>& flag;
+        const bool previous;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedStateTransfer)
     };
 
     //==============================================================================
@@ -88,7 +95,8 @@ public:
 private:
     std::optional<juce::File> askForTarget() const;
 
-    bool takingOrReplacingState = false;
+    // A host may restore the state on a thread of its own.
+    std::atomic<bool> takingOrReplacingState { false };
 
     static void replaceFileWithData (const juce::File& target, const juce::MemoryBlock& data);
 

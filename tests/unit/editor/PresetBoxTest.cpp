@@ -6,6 +6,7 @@
 #include "PresetBox.h"
 #include "EditorTestSupport.h"
 
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -848,4 +849,32 @@ TEST_F (PresetBoxInEditorTest, AHostRestoreShowsTheRestoredMarkAndAddsNone)
         EXPECT_EQ ((bool) state()[modifiedId], c.modified);
         EXPECT_EQ (box->getText(), c.shown);
     }
+}
+
+TEST_F (PresetBoxInEditorTest, AHostRestoreOnAThreadOfItsOwnIsShownOnTheMessageThread)
+{
+    writePreset ("A.tmv");
+    setPresetProperties ("Default", false);
+    box->refreshMenu();
+    runMessageLoop();
+    ASSERT_EQ (box->getText(), "Default");
+
+    juce::MemoryBlock hostState;
+    ASSERT_TRUE (folder.getChildFile ("A.tmv").loadFileAsData (hostState));
+
+    // As a host whose main thread is not the message thread restores it.
+    std::thread host ([&] { processor->setStateInformation (hostState.getData(), (int) hostState.getSize()); });
+    host.join();
+
+    // The component was left alone on the host's thread ...
+    EXPECT_EQ (box->getText(), "Default");
+    EXPECT_EQ (state()[nameId].toString(), "A");
+
+    // ... and shows the restored preset once the message thread runs.
+    runMessageLoop();
+    EXPECT_EQ (box->getText(), "A");
+    EXPECT_EQ (box->getSelectedItemIndex(), 0);
+
+    setParameter ("driveKnob", 0.4f);
+    EXPECT_TRUE ((bool) state()[modifiedId]);
 }
