@@ -1,6 +1,6 @@
 #include "DriveStage.h"
 
-#include "RTNeuralLSTM.h"
+#include "DriveModel.h"
 
 DriveStage::DriveStage() = default;
 DriveStage::~DriveStage() = default;

@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "RTNeuralLSTM.h"
+#include "DriveModel.h"
 
 /** The drive models: one RT_LSTM per trained model and channel.
 

@@ -1,5 +1,4 @@
 #include "PluginProcessor.h"
-#include "PluginEditor.h"
 
 #include "MakeupLevel.h"
 
@@ -38,11 +37,6 @@ const juce::String PellumAudioProcessor::getProgramName (int)       { return {};
 void PellumAudioProcessor::changeProgramName (int, const juce::String&) {}
 
 bool PellumAudioProcessor::hasEditor() const { return true; }
-
-juce::AudioProcessorEditor* PellumAudioProcessor::createEditor()
-{
-    return new quellwyn::license::PellumAudioProcessorEditor (*this);
-}
 
 bool PellumAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -303,11 +297,4 @@ void PellumAudioProcessor::swapToTargetModels()
 {
     driveStage.swapToModelPair (modelSwitch.getTargetModelL(), modelSwitch.getTargetModelR());
     fixedHighPass.reset();
-}
-
-//==============================================================================
-// The plug-in wrappers create one processor per instance through this.
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
-{
-    return new PellumAudioProcessor();
 }

@@ -48,6 +48,8 @@ public:
     bool producesMidi() const override;
     bool isMidiEffect() const override;
 
+    // Defined in the plug-in's entry file (plugin/PluginEntry.cpp): the engine
+    // never includes the editor.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 

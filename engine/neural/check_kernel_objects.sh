@@ -19,7 +19,7 @@ build_dir=${1:?usage: $0 <build directory>}
 status=0
 found=0
 
-for object in $(find "$build_dir" -path '*talv_neural.dir/*.o' -o -path '*TALV.dir/*RTNeuralLSTM.cpp.o'); do
+for object in $(find "$build_dir" -path '*talv_neural.dir/*.o' -o -name 'DriveModel.cpp.o'); do
     found=$((found + 1))
 
     case "$object" in

@@ -1,4 +1,4 @@
-#include "RTNeuralLSTM.h"
+#include "DriveModel.h"
 
 #include "neural/TorchLoaders.h"
 
