@@ -10,27 +10,24 @@
 # fault; the input that found it is kept in build-fuzz/findings/<target>/.
 # New inputs collect in build-fuzz/corpus/<target>/; copy the interesting ones
 # into tests/fuzz/corpus/<target>/ to keep them. TALV_JOBS limits build jobs.
+# The build is the preset fuzz (clang).
 set -eu
 cd "$(dirname "$0")/.."
 
 seconds=${1:-25}
 [ $# -gt 0 ] && shift
 targets=${*:-state model presets}
-jobs=${TALV_JOBS:-$(nproc)}
 build=build-fuzz
 
 sh scripts/install-deps.sh
+. scripts/steps.sh
 
 started=$(date +%s)
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-    -DTALV_SANITIZER=address -DTALV_BUILD_FUZZERS=ON \
-    -DTALV_BUILD_TESTS=OFF -DTALV_BUILD_BENCHMARKS=OFF -DTALV_BUILD_PLUGIN_FORMATS=OFF >/dev/null
-log=$build/build.log
 fuzzers=""
 for t in $targets; do fuzzers="$fuzzers talv_fuzz_$t"; done
 # shellcheck disable=SC2086
-cmake --build "$build" -j"$jobs" --target $fuzzers >"$log" 2>&1 || { tail -n 60 "$log"; exit 1; }
+mkdir -p "$build"
+configure_and_build fuzz "$build" "$build/build.log" --target $fuzzers
 echo "Fuzz targets built in $(( $(date +%s) - started )) s."
 
 # Leaks count as faults too.

@@ -4,7 +4,7 @@
 # that the host tests always load TALV among others, as on a studio machine.
 set -eu
 
-packages="cmake g++ make pkg-config juce-modules-source libeigen3-dev nlohmann-json3-dev
+packages="cmake g++ make pkg-config juce-modules-source nlohmann-json3-dev
           libgtest-dev libbenchmark-dev
           xvfb xauth x11-utils openbox jalv jackd2 lilv-utils procps
           ardour-lv2-plugins

@@ -7,11 +7,12 @@ cd "$(dirname "$0")/.."
 
 sh scripts/install-deps.sh
 
-build=${TALV_RELEASE_BUILD_DIR:-build-release}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTALV_ENABLE_LTO=ON -DTALV_BUILD_BENCHMARKS=OFF
-cmake --build "$build" -j"$(nproc)" --target TALV_VST3 TALV_LV2 TALV_Standalone talv_host
+# The preset "release": the plug-in's formats and the host tool, in build-release.
+build=build-release
+cmake --preset release
+cmake --build --preset release -j"${TALV_JOBS:-$(nproc)}"
 
-artefacts="$build/TALV_artefacts/Release"
+artefacts="$build/plugin/TALV_artefacts/Release"
 vst3_dir="$HOME/.vst3"
 lv2_dir="$HOME/.lv2"
 mkdir -p "$vst3_dir" "$lv2_dir"

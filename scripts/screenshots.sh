@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 
 . scripts/on-test-display.sh
 
+# The tests preset's build; TALV_TEST_BUILD_DIR names another folder than build-tests.
 build=${TALV_TEST_BUILD_DIR:-build-tests}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$build" --target talv_screenshots -j"$(nproc)"
+cmake --preset tests -B "$build"
+cmake --build "$build" --target talv_screenshots -j"${TALV_JOBS:-$(nproc)}"
 "$build/tools/screenshots/talv_screenshots" docs
