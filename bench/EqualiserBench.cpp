@@ -2,6 +2,8 @@
 
 #include "Equaliser.h"
 #include "PluginProcessor.h"
+#include "ProcessBlockLoop.h"
+#include "support/HostParameters.h"
 
 #include <juce_events/juce_events.h>
 
@@ -98,10 +100,7 @@ namespace
         juce::ScopedJuceInitialiser_GUI juce;
 
         auto processor = std::make_unique<PellumAudioProcessor>();
-        const auto set = [&] (const char* id, float value) {
-            auto* parameter = processor->apvts->getParameter (id);
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-        };
+        const auto set = [&] (const char* id, float value) { talv::test::setParameter (*processor, id, value); };
 
         set (ParameterIDs::driveOn, 0.0f);
         set (ParameterIDs::lf, 6.0f);
@@ -112,22 +111,7 @@ namespace
 
         processor->prepareToPlay (sampleRate, blockSize);
 
-        const auto source = noiseBlock();
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-
-        for (int i = 0; i < (int) sampleRate / blockSize; ++i)
-        {
-            buffer.makeCopyOf (source, true);
-            processor->processBlock (buffer, midi);
-        }
-
-        for (auto _ : state)
-        {
-            buffer.makeCopyOf (source, true);
-            processor->processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+        timeProcessBlock (state, *processor, noiseBlock(), sampleRate);
 
         state.SetItemsProcessed (state.iterations() * blockSize);
     }

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "PluginProcessor.h"
+#include "support/HostParameters.h"
 #include "RMSLevelDetector.h"
 
 #include <juce_events/juce_events.h>
@@ -11,6 +12,8 @@
 // Level detection with one-sample blocks, where the RMS window of 0.3 s holds
 // one entry per sample: 57,600 at 192 kHz, 115,200 at 384 kHz. A real-time
 // block of one sample lasts 5.2 us at 192 kHz and 2.6 us at 384 kHz.
+using talv::test::setParameter;
+
 namespace
 {
     // The detector as it was: it summed its whole window in single precision
@@ -70,12 +73,6 @@ namespace
 
     void oldRmsDetectorBench (benchmark::State& state, float sampleRate)    { rmsDetectorBench<WindowSummingRmsDetector> (state, sampleRate); }
     void rmsLevelDetectorBench (benchmark::State& state, float sampleRate)  { rmsDetectorBench<RMSLevelDetector> (state, sampleRate); }
-
-    void setParameter (PellumAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* parameter = p.apvts->getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
 
     // The whole processBlock with one-sample stereo blocks, the drive off (so
     // that the road is the filters, the equaliser, the mix and the meters).

@@ -2,7 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
-#include "RTNeuralLSTM.h"
+#include "DriveModel.h"
 
 #include <cmath>
 #include <memory>

@@ -1,20 +1,19 @@
 #include <benchmark/benchmark.h>
 
 #include "PluginProcessor.h"
+#include "ProcessBlockLoop.h"
+#include "support/AudioBuffers.h"
+#include "support/HostParameters.h"
 
 #include <juce_events/juce_events.h>
 
 // The whole processBlock on stereo blocks of 512 samples, with the drive on
 // and the default settings otherwise. The "realtime_factor" counter gives the
 // seconds of audio processed per second of CPU on one core.
+using talv::test::setParameter;
+
 namespace
 {
-    void setParameter (PellumAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* parameter = p.apvts->getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
-    }
-
     void processBlockBench (benchmark::State& state, double sampleRate, bool ultraMode)
     {
         juce::ScopedJuceInitialiser_GUI juce;
@@ -25,28 +24,7 @@ namespace
         setParameter (*processor, ParameterIDs::drive, 0.6f);
         processor->prepareToPlay (sampleRate, blockSize);
 
-        juce::AudioBuffer<float> source (2, blockSize), buffer (2, blockSize);
-        juce::Random random (1);
-
-        for (int channel = 0; channel < 2; ++channel)
-            for (int i = 0; i < blockSize; ++i)
-                source.setSample (channel, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-
-        juce::MidiBuffer midi;
-
-        // Past the start-up switch sequence and the gain ramps.
-        for (int i = 0; i < (int) sampleRate / blockSize; ++i)
-        {
-            buffer.makeCopyOf (source, true);
-            processor->processBlock (buffer, midi);
-        }
-
-        for (auto _ : state)
-        {
-            buffer.makeCopyOf (source, true);
-            processor->processBlock (buffer, midi);
-            benchmark::DoNotOptimize (buffer.getReadPointer (0));
-        }
+        timeProcessBlock (state, *processor, talv::test::noise (2, blockSize, 1), sampleRate);
 
         state.counters["realtime_factor"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                                 benchmark::Counter::kIsRate);

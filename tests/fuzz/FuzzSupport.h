@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../FreshHome.h"
+#include "support/FreshHome.h"
 
 #include <juce_events/juce_events.h>
 

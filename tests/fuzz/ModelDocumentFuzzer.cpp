@@ -5,7 +5,7 @@
 // A document the quick reader reads must be one the JSON library reads to
 // the same numbers.
 
-#include "RTNeuralLSTM.h"
+#include "DriveModel.h"
 #include "neural/ModelDocumentReader.h"
 
 #include <nlohmann/json.hpp>

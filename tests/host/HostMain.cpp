@@ -14,6 +14,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/AudioBuffers.h"
+
 #include <cmath>
 #include <iostream>
 #include <optional>
@@ -195,15 +197,6 @@ namespace
         }
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& audio)
-    {
-        for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (! std::isfinite (audio.getSample (ch, i)))
-                    return false;
-        return true;
-    }
-
     int runCheck (juce::AudioPluginInstance& plugin)
     {
         check (plugin.getName() == "TALV", "reports the name TALV (got " + plugin.getName() + ")");
@@ -230,7 +223,7 @@ namespace
         plugin.prepareToPlay (sampleRate, blockSize);
         auto audio = testProgramme (2, sampleRate, 2.0);
         render (plugin, audio);
-        check (allFinite (audio), "output is finite");
+        check (talv::test::allFinite (audio), "output is finite");
         check (audio.getMagnitude (0, audio.getNumSamples()) > 0.01f, "output is not silent");
 
         juce::MemoryBlock saved;

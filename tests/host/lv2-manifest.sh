@@ -3,21 +3,14 @@
 # A copy of the bundle without a manifest, and one whose manifest declares no
 # plug-in, are refused with a message that says so (never another plug-in of
 # the system's LV2 folder in their place).
-set -u
-host=$1
-bundle=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
+. "$(dirname "$0")/check-steps.sh"
 
 expect_refusal() {   # folder, text the message must hold
     "$host" check "$1/TALV.lv2" >"$work/out.log" 2>&1
     status=$?
     if [ "$status" -eq 0 ] || ! grep -q "$2" "$work/out.log" || grep -q "^Loaded" "$work/out.log"; then
-        echo "FAIL  $1: exit status $status"
+        fail "$1: exit status $status"
         cat "$work/out.log"
-        failures=$((failures + 1))
     else
         echo "ok    $(head -n 1 "$work/out.log")"
     fi
@@ -32,4 +25,4 @@ sed -i 's/a lv2:Plugin/a lv2:Resource/' "$work/no-plugin/TALV.lv2/manifest.ttl"
 expect_refusal "$work/no-manifest" "has no manifest"
 expect_refusal "$work/no-plugin" "declares no LV2 plug-in"
 
-[ "$failures" -eq 0 ] && echo "PASSED" || exit 1
+finish

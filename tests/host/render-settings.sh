@@ -3,15 +3,7 @@
 # what the plug-in then reports: each parameter's own text shows the value
 # asked for. An unknown ID, a value outside a parameter's range and a value
 # that is no number are refused with exit status 2.
-set -u
-host=$1
-bundle=$2
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
+. "$(dirname "$0")/check-steps.sh"
 
 "$host" render "$bundle" "$work/set.wav" \
     driveKnob=0.8 driveTypeKnob=1 lpKnob=12000 intrimKnob=-3.5 drymixKnob=40 ultraButton=1 LPHPButton=1 \
@@ -46,8 +38,4 @@ for setting in noSuchKnob=1 driveKnob=1.5 lpKnob=100 driveTypeKnob=4 ultraButton
     fi
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures failed"
-    exit 1
-fi
-echo "PASSED"
+finish

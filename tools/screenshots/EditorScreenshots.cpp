@@ -10,9 +10,12 @@
 #include "PluginProcessor.h"
 #include "ParameterIDs.h"
 
-#include "FreshHome.h"
+#include "support/FreshHome.h"
+#include "support/HostParameters.h"
 
 #include <iostream>
+
+using talv::test::setParameter;
 
 namespace
 {
@@ -24,12 +27,6 @@ namespace
         juce::FileOutputStream out (file);
         juce::PNGImageFormat png;
         return out.openedOk() && png.writeImageToStream (image, out);
-    }
-
-    void setParameter (PellumAudioProcessor& p, const char* id, float plainValue)
-    {
-        auto* parameter = p.apvts->getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
     }
 
     int run (const juce::File& folder)
