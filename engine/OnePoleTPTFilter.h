@@ -65,11 +65,6 @@ public:
         std::fill (channelState.begin(), channelState.end(), 0.0f);
     }
 
-    float getSamplePeriod() const noexcept     { return samplePeriod; }
-    float getIntegratorGain() const noexcept   { return integratorGain; }
-    int getNumChannels() const noexcept        { return (int) channelState.size(); }
-    float getState (int channel) const         { return channelState[(size_t) channel]; }
-
 private:
     float samplePeriod = 0.0f;
     float integratorGain = 0.0f;

@@ -89,14 +89,6 @@ public:
         return hp + lp + k0A * bp;
     }
 
-    Type getType() const noexcept             { return type; }
-    float getCutoff() const noexcept          { return cutoff; }
-    float getQ() const noexcept               { return q; }
-    float getGain() const noexcept            { return gain; }
-    float getSamplePeriod() const noexcept    { return samplePeriod; }
-    int getNumChannels() const noexcept       { return (int) s1.size(); }
-    float getState1 (int channel) const       { return s1[(size_t) channel]; }
-    float getState2 (int channel) const       { return s2[(size_t) channel]; }
 
 private:
     void updateCoefficients() noexcept

@@ -137,6 +137,167 @@ namespace
 
     // Long enough for the first ramps (0.5 s).
     constexpr int warmUpSeconds = 1;
+
+    /** The impulse response of channel 0 once every ramp has arrived. */
+    std::vector<float> settledImpulseResponse (Rig& rig, int length = 1 << 14)
+    {
+        const auto settle = (size_t) (rig.sampleRate * warmUpSeconds);
+        Channels input ((size_t) rig.numChannels, std::vector<float> (settle + (size_t) length));
+
+        for (auto& channel : input)
+            channel[settle] = 1.0f;
+
+        const auto output = rig.run (input);
+        return { output[0].begin() + (std::ptrdiff_t) settle, output[0].end() };
+    }
+
+    /** The frequency between low and high at which a bell's response lies
+        furthest from 0 dB: its centre (golden-section search, log scale).
+    */
+    double centreFrequency (const std::vector<float>& response, double sampleRate, double low, double high)
+    {
+        const auto distance = [&] (double logFrequency) {
+            return std::abs (FilterResponse::magnitudeDecibels (response, std::exp (logFrequency), sampleRate));
+        };
+        const auto shrink = (std::sqrt (5.0) - 1.0) / 2.0;
+        auto a = std::log (low), b = std::log (high);
+
+        for (int step = 0; step < 40; ++step)
+        {
+            const auto c = b - shrink * (b - a), d = a + shrink * (b - a);
+
+            if (distance (c) > distance (d))
+                b = d;
+            else
+                a = c;
+        }
+
+        return std::exp (0.5 * (a + b));
+    }
+
+    /** The frequency between low and high at which a response that moves
+        monotonically there crosses a level in dB (bisection, log scale).
+    */
+    double crossingFrequency (const std::vector<float>& response, double sampleRate, double low, double high, double decibels)
+    {
+        const auto above = [&] (double frequency) {
+            return FilterResponse::magnitudeDecibels (response, frequency, sampleRate) > decibels;
+        };
+        const auto rising = ! above (low);
+
+        for (int step = 0; step < 40; ++step)
+        {
+            const auto middle = std::sqrt (low * high);
+            (above (middle) == rising ? high : low) = middle;
+        }
+
+        return std::sqrt (low * high);
+    }
+
+    struct BandKnobs
+    {
+        ParameterSlot gain, position, q;
+    };
+
+    constexpr BandKnobs lowShelf { lfSlot, lfFreqSlot, numParameterSlots };
+    constexpr BandKnobs lowMids { lmSlot, lmFreqSlot, lmQSlot };
+    constexpr BandKnobs highMids { hmSlot, hmFreqSlot, hmQSlot };
+    constexpr BandKnobs highBand { hfSlot, hfFreqSlot, numParameterSlots };
+
+    /** A mono equaliser with one band set and the other three switched off. */
+    std::vector<float> bandResponse (const BandKnobs& band, float decibels, float position, double sampleRate = 44100.0)
+    {
+        Rig rig (1);
+        switchBands (rig, false);
+
+        const std::pair<ParameterSlot, ParameterSlot> switches[] = { { lfSlot, lfOnSlot }, { lmSlot, lmOnSlot },
+                                                                      { hmSlot, hmOnSlot }, { hfSlot, hfOnSlot } };
+        for (const auto& [gain, onSwitch] : switches)
+            if (gain == band.gain)
+                rig.set (onSwitch, 1.0f);
+
+        rig.set (band.gain, decibels);
+        rig.set (band.position, position);
+        if (band.q != numParameterSlots)
+            rig.set (band.q, 1.0f);
+
+        rig.prepare (sampleRate, 512);
+        return settledImpulseResponse (rig);
+    }
+}
+
+// The frequency each knob position gives a band, measured: the centre of the
+// three bells, where a boost peaks, and the shelf's corner, where it gives
+// half its boost in dB. The high band's position 2 follows its gain, 125 Hz a
+// dB around 10 kHz.
+TEST (EqualiserStage, BandCentreAtEachKnobPosition)
+{
+    struct Case { const BandKnobs* band; float position; float decibels; double expectedHz; };
+
+    const Case cases[] = {
+        { &lowShelf, 0.0f, 16.0f, 113.882 }, { &lowShelf, 1.0f, 16.0f, 235.0 },
+        { &lowShelf, 2.0f, 16.0f, 404.205 }, { &lowShelf, 3.0f, 16.0f, 610.0 },
+        { &lowMids, 0.0f, 10.0f, 180.0 }, { &lowMids, 1.0f, 10.0f, 240.0 }, { &lowMids, 2.0f, 10.0f, 500.0 },
+        { &lowMids, 3.0f, 10.0f, 700.0 }, { &lowMids, 4.0f, 10.0f, 1000.0 },
+        { &highMids, 0.0f, 10.0f, 800.0 }, { &highMids, 1.0f, 10.0f, 1500.0 }, { &highMids, 2.0f, 10.0f, 3000.0 },
+        { &highMids, 3.0f, 10.0f, 5000.0 }, { &highMids, 4.0f, 10.0f, 8000.0 },
+        { &highBand, 0.0f, 16.0f, 5000.0 }, { &highBand, 1.0f, 16.0f, 8000.0 }, { &highBand, 3.0f, 16.0f, 18000.0 },
+        { &highBand, 2.0f, 16.0f, 12000.0 }, { &highBand, 2.0f, -16.0f, 8000.0 },
+    };
+
+    constexpr double rate = 44100.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "gain slot " << (int) c.band->gain << ", position " << c.position
+                                         << ", " << c.decibels << " dB");
+        const auto response = bandResponse (*c.band, c.decibels, c.position, rate);
+        const auto low = c.expectedHz / 3.0, high = std::min (c.expectedHz * 3.0, 0.49 * rate);
+
+        const auto measured = c.band == &lowShelf ? crossingFrequency (response, rate, low, high, c.decibels / 2.0)
+                                                  : centreFrequency (response, rate, low, high);
+        EXPECT_NEAR (measured, c.expectedHz, 0.005 * c.expectedHz);
+    }
+}
+
+// The bands' width follows their gain. The high band's Q, measured from the
+// frequencies where it gives half its gain in dB, is 0.3 at +16 dB, 0.2 at
+// +8 dB and 0.1 at -16 dB; the low shelf's response is that of a shelf of
+// Q 0.567 at +16 dB and 0.367 at -16 dB; near -3.427 dB its Q comes near 0
+// and it turns into a plain gain across the spectrum.
+TEST (EqualiserStage, BandWidthFollowsTheGain)
+{
+    constexpr double rate = 44100.0;
+    constexpr double highBandHz = 5000.0;   // position 0
+
+    for (const auto& [decibels, expectedQ] : { std::pair (16.0f, 0.3), std::pair (8.0f, 0.2), std::pair (-16.0f, 0.1) })
+    {
+        SCOPED_TRACE (testing::Message() << "high band at " << decibels << " dB");
+        const auto response = bandResponse (highBand, decibels, 0.0f, rate);
+        const auto halfGain = decibels / 2.0;
+        const auto lower = crossingFrequency (response, rate, 20.0, highBandHz, halfGain);
+        const auto upper = crossingFrequency (response, rate, highBandHz, 0.499 * rate, halfGain);
+
+        // Between the prewarped half-gain frequencies lies the centre over Q.
+        const auto prewarped = [] (double frequency) { return std::tan (FilterResponse::pi * frequency / rate); };
+        EXPECT_NEAR (prewarped (highBandHz) / (prewarped (upper) - prewarped (lower)), expectedQ, 0.002);
+    }
+
+    for (const auto& [decibels, expectedQ] : { std::pair (16.0f, 0.567), std::pair (-16.0f, 0.367) })
+    {
+        SCOPED_TRACE (testing::Message() << "low shelf at " << decibels << " dB");
+        const auto response = bandResponse (lowShelf, decibels, 1.0f, rate);
+
+        for (const auto frequency : { 30.0, 120.0, 235.0, 470.0, 2000.0 })
+            EXPECT_NEAR (FilterResponse::magnitudeDecibels (response, frequency, rate),
+                         FilterResponse::analyticDecibels (FilterResponse::Shape::lowShelf, rate, 235.0, expectedQ,
+                                                           std::pow (10.0, decibels / 20.0), frequency),
+                         0.02) << frequency << " Hz";
+    }
+
+    const auto broadband = bandResponse (lowShelf, -3.427f, 1.0f, rate);
+    for (const auto frequency : { 30.0, 235.0, 1000.0, 10000.0 })
+        EXPECT_NEAR (FilterResponse::magnitudeDecibels (broadband, frequency, rate), -3.427, 0.02) << frequency << " Hz";
 }
 
 // Bands at 0 dB, whatever their frequency and Q, and bands that are switched

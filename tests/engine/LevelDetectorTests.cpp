@@ -38,21 +38,40 @@ TEST (PeakLevelDetector, InstantAttackAndExponentialRelease)
     }
 }
 
-TEST (PeakLevelDetector, ReleaseCoefficientsFollowTheRate)
+// One detector prepared at one rate after another: each preparation starts it
+// from silence, and at every rate a peak falls to 1/e in a tenth of a second
+// and to 1/e^2 in two; the first silent sample after a peak takes about
+// 2.27e-4 of it at 44.1 kHz and 2.08e-4 at 48 kHz.
+TEST (PeakLevelDetector, ReleaseTakesATenthOfASecondAtEveryRate)
 {
+    struct Case { float rate; float firstStepShare; };
+    const Case cases[] = { { 44100.0f, 2.27e-4f }, { 48000.0f, 2.08e-4f }, { 96000.0f, 0.0f }, { 192000.0f, 0.0f } };
+
     PeakLevelDetector detector (0.1f);
 
-    detector.prepare ({ 44100.0, 512, 1 });
-    EXPECT_NEAR (detector.releaseCoefficient, 2.27e-4f, 0.01e-4f);
-    EXPECT_EQ (detector.releaseCoefficient, 1.0f - detector.releaseDecay);
-    EXPECT_EQ (detector.attackCoefficient, 1.0f);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        detector.prepare ({ c.rate, 512, 1 });
+        EXPECT_EQ (detector.processSample (0.0f), 0.0f);
+        ASSERT_EQ (detector.processSample (1.0f), 1.0f);
 
-    detector.processSample (1.0f);
-    detector.prepare ({ 48000.0, 512, 1 });
-    EXPECT_NEAR (detector.releaseCoefficient, 2.08e-4f, 0.01e-4f);
-    EXPECT_EQ (detector.envelope, 0.0f);
-    EXPECT_EQ (detector.releaseTime, 0.1f);
-    EXPECT_EQ (detector.sampleRate, 48000.0f);
+        const auto tenthOfASecond = (int) std::lround (0.1f * c.rate);
+        auto reading = detector.processSample (0.0f);
+
+        if (c.firstStepShare > 0.0f)
+        {
+            EXPECT_NEAR (1.0f - reading, c.firstStepShare, 0.01e-4f);
+        }
+
+        for (int i = 1; i < tenthOfASecond; ++i)
+            reading = detector.processSample (0.0f);
+        EXPECT_NEAR (reading, std::exp (-1.0f), 1.0e-4f);
+
+        for (int i = 0; i < tenthOfASecond; ++i)
+            reading = detector.processSample (0.0f);
+        EXPECT_NEAR (reading, std::exp (-2.0f), 1.0e-4f);
+    }
 }
 
 // An input equal to the envelope takes the release coefficient.

@@ -122,32 +122,29 @@ TEST (LowRateStability, FirstOrderFiltersStayBoundedAtEveryRate)
         }
 }
 
-// The bound holds cutoffs at 0.46 of the rate: above it the tangent stays at
-// its value there, below it nothing changes (so no knob setting is touched at
-// 44.1 kHz and above).
+// The bound holds cutoffs at 0.46 of the rate: any cutoff above it sounds
+// exactly as the bound does, one below it does not (so no knob setting is
+// touched at 44.1 kHz and above, where 20 kHz stays 3 dB down: see
+// OnePoleTPTFilter.MeasuredHalfPowerPointIsTheCutoff).
 TEST (LowRateStability, CutoffIsHeldAtTheBound)
 {
-    const auto boundTangent = std::tan (talv::dsp::maxPrewarpAngle);
-    EXPECT_NEAR (boundTangent, 7.92, 0.01);
+    EXPECT_NEAR (std::tan (talv::dsp::maxPrewarpAngle), 7.92, 0.01);
+
+    const auto lowPassImpulse = [] (double rate, float cutoff) {
+        OnePoleTPTFilter filter;
+        filter.prepare ({ rate, 512, 1 });
+        filter.setCutoff (cutoff);
+        return FilterResponse::impulseResponse ([&] (float x) { return filter.processLowPass (0, x); }, 64);
+    };
 
     for (const auto rate : { 8000.0, 22050.0, 32000.0 })
     {
-        OnePoleTPTFilter filter;
-        filter.prepare ({ rate, 512, 1 });
+        SCOPED_TRACE (testing::Message() << rate << " Hz");
+        const auto held = lowPassImpulse (rate, (float) rate);
 
-        for (const auto cutoff : { (float) rate * 0.5f, (float) rate, 20000.0f })
-        {
-            filter.setCutoff (cutoff);
-            EXPECT_EQ (filter.getIntegratorGain(), boundTangent) << cutoff << " Hz at " << rate;
-        }
+        for (const auto cutoff : { (float) rate * 0.461f, (float) rate * 0.5f, 20000.0f })
+            EXPECT_EQ (lowPassImpulse (rate, cutoff), held) << cutoff << " Hz";
 
-        filter.setCutoff ((float) rate * 0.45f);
-        EXPECT_LT (filter.getIntegratorGain(), boundTangent);
-        EXPECT_GT (filter.getIntegratorGain(), 0.0f);
+        EXPECT_NE (lowPassImpulse (rate, (float) rate * 0.459f), held);
     }
-
-    OnePoleTPTFilter filter;
-    filter.prepare ({ 44100.0, 512, 1 });
-    filter.setCutoff (20000.0f);
-    EXPECT_EQ (filter.getIntegratorGain(), std::tan (20000.0f * 3.1415927f * (float) (1.0 / 44100.0)));
 }

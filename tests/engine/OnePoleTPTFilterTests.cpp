@@ -62,42 +62,59 @@ TEST (OnePoleTPTFilter, ConstantInputSettles)
     EXPECT_NEAR (lowPass, 0.5f, 1.0e-4f);
 }
 
-// The cutoff arithmetic is single precision with pi * f formed first.
-TEST (OnePoleTPTFilter, IntegratorGainIsThePrewarpedTangent)
+// The low-pass's measured -3 dB point: found by bisection of the response
+// between a decade below and just above the cutoff, it lies on the cutoff at
+// every rate, from 20 Hz to 20 kHz (prewarping keeps it there up high).
+TEST (OnePoleTPTFilter, MeasuredHalfPowerPointIsTheCutoff)
 {
-    OnePoleTPTFilter filter;
-    EXPECT_EQ (filter.getSamplePeriod(), 0.0f);
-    EXPECT_EQ (filter.getNumChannels(), 0);
+    const auto halfPower = 10.0 * std::log10 (0.5);
 
     for (const auto rate : { 44100.0, 48000.0, 96000.0 })
         for (const auto cutoff : { 20.0f, 100.0f, 8000.0f, 20000.0f })
         {
-            filter.prepare ({ rate, 512, 1 });
-            filter.setCutoff (cutoff);
-            const auto period = (float) (1.0 / rate);
-            EXPECT_EQ (filter.getIntegratorGain(), std::tan (cutoff * 3.1415927f * period)) << cutoff << " Hz at " << rate;
+            SCOPED_TRACE (testing::Message() << cutoff << " Hz at " << rate);
+            const auto response = onePoleImpulse (Mode::lowPass, rate, cutoff);
+
+            auto below = 0.1 * cutoff, above = std::min (1.1 * cutoff, 0.5 * rate);
+            ASSERT_GT (FilterResponse::magnitudeDecibels (response, below, rate), halfPower);
+            ASSERT_LT (FilterResponse::magnitudeDecibels (response, above, rate), halfPower);
+
+            for (int step = 0; step < 40; ++step)
+            {
+                const auto middle = 0.5 * (below + above);
+                (FilterResponse::magnitudeDecibels (response, middle, rate) > halfPower ? below : above) = middle;
+            }
+
+            EXPECT_NEAR (below, cutoff, 1.0e-4 * cutoff);
         }
 }
 
-// Preparing again keeps the states of channels that exist, adds cleared ones
-// and drops the rest; reset clears them all.
+// Preparing again keeps the state of a channel that exists and adds a cleared
+// one; reset clears them all. Each is heard against a filter that was not
+// prepared again, or a fresh one.
 TEST (OnePoleTPTFilter, PrepareKeepsExistingStatesAndResetClearsThem)
 {
-    OnePoleTPTFilter filter;
-    filter.prepare ({ 48000.0, 512, 1 });
-    filter.setCutoff (1000.0f);
+    const auto prepared = [] (int numChannels) {
+        OnePoleTPTFilter filter;
+        filter.prepare ({ 48000.0, 512, (juce::uint32) numChannels });
+        filter.setCutoff (1000.0f);
+        return filter;
+    };
+
+    auto filter = prepared (1), untouched = prepared (1), fresh = prepared (2);
     filter.processLowPass (0, 1.0f);
+    untouched.processLowPass (0, 1.0f);
 
-    const auto state = filter.getState (0);
-    ASSERT_NE (state, 0.0f);
+    filter.prepare ({ 48000.0, 512, 2 });
+    filter.setCutoff (1000.0f);
+    EXPECT_EQ (filter.processLowPass (0, 0.0f), untouched.processLowPass (0, 0.0f));
+    EXPECT_NE (filter.processLowPass (0, 0.0f), 0.0f);
+    EXPECT_EQ (filter.processHighPass (1, 1.0f), fresh.processHighPass (1, 1.0f));
 
-    filter.prepare ({ 44100.0, 512, 2 });
-    ASSERT_EQ (filter.getNumChannels(), 2);
-    EXPECT_EQ (filter.getState (0), state);
-    EXPECT_EQ (filter.getState (1), 0.0f);
-
-    filter.processHighPass (1, 1.0f);
     filter.reset();
-    EXPECT_EQ (filter.getState (0), 0.0f);
-    EXPECT_EQ (filter.getState (1), 0.0f);
+    for (int channel = 0; channel < 2; ++channel)
+    {
+        auto cleared = prepared (2);
+        EXPECT_EQ (filter.processLowPass (channel, 0.5f), cleared.processLowPass (channel, 0.5f)) << channel;
+    }
 }

@@ -24,22 +24,10 @@ namespace
         return FilterResponse::impulseResponse ([&] (float x) { return filter.processSample (0, x); }, length);
     }
 
-    /** The analogue prototype of the trapezoidal shelf and bell, evaluated
-        through the bilinear map that prewarps at the cutoff. */
     double analyticDecibels (Type type, double sampleRate, double cutoff, double q, double gain, double frequency)
     {
-        const auto w = std::tan (FilterResponse::pi * frequency / sampleRate) / std::tan (FilterResponse::pi * cutoff / sampleRate);
-        const std::complex<double> s (0.0, w);
-        const auto A = std::sqrt (gain);
-
-        std::complex<double> h;
-
-        if (type == Type::lowShelf)
-            h = A * (s * s + std::sqrt (A) / q * s + A) / (A * s * s + std::sqrt (A) / q * s + 1.0);
-        else
-            h = (s * s + A / q * s + 1.0) / (s * s + s / (A * q) + 1.0);
-
-        return 20.0 * std::log10 (std::abs (h));
+        return FilterResponse::analyticDecibels (type == Type::lowShelf ? FilterResponse::Shape::lowShelf : FilterResponse::Shape::bell,
+                                                 sampleRate, cutoff, q, gain, frequency);
     }
 
     struct ResponseCase
@@ -149,41 +137,34 @@ TEST (StateVariableFilter, NearZeroQActsAsBroadbandGain)
     }
 }
 
-// Preparing sets the sample period, sizes and clears two states per channel
-// and keeps the cutoff, Q and gain; channels run on their own states.
+// Preparing sets the sample period, gives every channel two cleared states
+// and keeps the cutoff, Q and gain; channels run on their own states, and
+// reset clears them. Each is heard against a fresh filter's impulse response.
 TEST (StateVariableFilter, PrepareAndResetHandleEachChannelsStates)
 {
+    constexpr int length = 256;
+    const auto impulseOn = [&] (StateVariableFilter& filter, int channel) {
+        return FilterResponse::impulseResponse ([&] (float x) { return filter.processSample (channel, x); }, length);
+    };
+
+    // At its defaults (1000 Hz, Q 1/sqrt 2, gain 1) the bell passes the signal.
     StateVariableFilter filter (Type::bell);
-    EXPECT_EQ (filter.getCutoff(), 1000.0f);
-    EXPECT_FLOAT_EQ (filter.getQ(), 1.0f / std::sqrt (2.0f));
-    EXPECT_EQ (filter.getGain(), 1.0f);
-    EXPECT_EQ (filter.getSamplePeriod(), (float) (1.0 / 44100.0));
-    EXPECT_EQ (filter.getNumChannels(), 0);
+    filter.prepare (specFor (44100.0));
+    EXPECT_NEAR (filter.processSample (0, 0.5f), 0.5f, 1.0e-6f);
 
     filter.prepare (specFor (96000.0, 2));
-    EXPECT_EQ (filter.getSamplePeriod(), (float) (1.0 / 96000.0));
-    ASSERT_EQ (filter.getNumChannels(), 2);
-
     filter.setParameters (1000.0f, 0.5f, 2.0f);
-    const auto first = filter.processSample (0, 1.0f);
-    EXPECT_EQ (filter.getState1 (1), 0.0f);
-    EXPECT_EQ (filter.getState2 (1), 0.0f);
-    EXPECT_NE (filter.getState1 (0), 0.0f);
+    const auto at96k = svfImpulse (Type::bell, 96000.0, 1000.0f, 0.5f, 2.0f, length);
+    EXPECT_EQ (impulseOn (filter, 0), at96k);
+    EXPECT_EQ (impulseOn (filter, 1), at96k);
 
-    // The second channel, fed the same impulse, answers exactly like the first.
-    EXPECT_EQ (filter.processSample (1, 1.0f), first);
-
+    filter.processSample (0, 1.0f);
+    filter.processSample (1, 1.0f);
     filter.reset();
-    for (int channel = 0; channel < 2; ++channel)
-    {
-        EXPECT_EQ (filter.getState1 (channel), 0.0f);
-        EXPECT_EQ (filter.getState2 (channel), 0.0f);
-    }
+    EXPECT_EQ (impulseOn (filter, 0), at96k);
+    EXPECT_EQ (impulseOn (filter, 1), at96k);
 
     filter.processSample (0, 1.0f);
     filter.prepare (specFor (48000.0, 1));
-    EXPECT_EQ (filter.getNumChannels(), 1);
-    EXPECT_EQ (filter.getState1 (0), 0.0f);
-    EXPECT_EQ (filter.getCutoff(), 1000.0f);
-    EXPECT_EQ (filter.getGain(), 2.0f);
+    EXPECT_EQ (impulseOn (filter, 0), svfImpulse (Type::bell, 48000.0, 1000.0f, 0.5f, 2.0f, length));
 }

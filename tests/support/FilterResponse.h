@@ -34,6 +34,26 @@ namespace FilterResponse
         return 20.0 * std::log10 (std::abs (sum));
     }
 
+    enum class Shape { lowShelf, bell };
+
+    /** The analogue prototype of the trapezoidal shelf and bell, evaluated
+        through the bilinear map that prewarps at the cutoff. */
+    inline double analyticDecibels (Shape shape, double sampleRate, double cutoff, double q, double gain, double frequency)
+    {
+        const auto w = std::tan (pi * frequency / sampleRate) / std::tan (pi * cutoff / sampleRate);
+        const std::complex<double> s (0.0, w);
+        const auto A = std::sqrt (gain);
+
+        std::complex<double> h;
+
+        if (shape == Shape::lowShelf)
+            h = A * (s * s + std::sqrt (A) / q * s + A) / (A * s * s + std::sqrt (A) / q * s + 1.0);
+        else
+            h = (s * s + A / q * s + 1.0) / (s * s + s / (A * q) + 1.0);
+
+        return 20.0 * std::log10 (std::abs (h));
+    }
+
     /** Uniform white noise in [-1, 1] from a fixed seed. */
     inline std::vector<float> whiteNoise (int length, unsigned seed = 1234)
     {
