@@ -416,7 +416,7 @@ void PellumAudioProcessorEditor::switchChanged (Retrotogglebutton& toggle, bool&
     toggle.setToggleState (mirror, juce::dontSendNotification);
     mirror = ! mirror;
 
-    audioProcessor.modelSwitchCountdown.store (12);
+    audioProcessor.modelSwitchCountdown.store (ModelSwitch::fullSequence);
 }
 
 } // namespace quellwyn::license

@@ -17,11 +17,12 @@ struct MakeupLevel
         float offset;  // decibels added at the lowest drive
     };
 
+    // By drive type, as the face prints them: TUBE, TAPE, IRON, FUZZ.
     static constexpr std::array<DriveTypeConstants, 4> constantsForDriveType { {
-        { 14.2278f, -1.29831f },
-        { 10.135f,   2.0457f  },
-        { 16.3549f,  2.00093f },
-        { 13.2861f, -5.6871f  },
+        { 14.2278f, -1.29831f },   // tube
+        { 10.135f,   2.0457f  },   // tape
+        { 16.3549f,  2.00093f },   // iron
+        { 13.2861f, -5.6871f  },   // fuzz
     } };
 
     /** The make-up level in decibels for a range, an offset and the drive

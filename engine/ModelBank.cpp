@@ -11,8 +11,9 @@ namespace
     };
 
     // The embedded model documents in slot order: rate groups 44.1, 48, 88.2,
-    // 96 and 176.4/192 kHz, each with the drive types tube, tape, transformer
-    // and transistor (0 to 3).
+    // 96 and 176.4/192 kHz, each with the drive types tube, tape, iron and
+    // fuzz (0 to 3). The iron and fuzz documents are the files named
+    // transformer_<rate> and transistor_<rate>.
     const EmbeddedDocument documentsInSlotOrder[ModelBank::numModels] {
         { ModelDocuments::tube_44k1_json,       ModelDocuments::tube_44k1_jsonSize },
         { ModelDocuments::tape_44k1_json,       ModelDocuments::tape_44k1_jsonSize },

@@ -9,8 +9,9 @@ using namespace talv::test;
 // straight from resources/models/<type>_<rate>.json.
 TEST (ModelBank, EachSlotPairHoldsTheDocumentOfItsDriveTypeAndRateGroup)
 {
-    const char* driveTypes[] = { "tube", "tape", "transformer", "transistor" };
-    const char* rateGroups[] = { "44k1", "48k", "88k2", "96k", "192k" };
+    // The documents of the drive types tube, tape, iron and fuzz, by file name.
+    const char* documentNames[ModelBank::numDriveTypes] = { "tube", "tape", "transformer", "transistor" };
+    const char* rateGroups[ModelBank::numRateGroups] = { "44k1", "48k", "88k2", "96k", "192k" };
     const auto folder = juce::File (TALV_TEST_DATA_DIR).getSiblingFile ("resources").getChildFile ("models");
 
     auto p = makeProcessor();
@@ -20,11 +21,11 @@ TEST (ModelBank, EachSlotPairHoldsTheDocumentOfItsDriveTypeAndRateGroup)
     for (auto& sample : input)
         sample = random.nextFloat() - 0.5f;
 
-    for (int group = 0; group < 5; ++group)
+    for (int group = 0; group < ModelBank::numRateGroups; ++group)
     {
-        for (int type = 0; type < 4; ++type)
+        for (int type = 0; type < ModelBank::numDriveTypes; ++type)
         {
-            const auto file = folder.getChildFile (juce::String (driveTypes[type]) + "_" + rateGroups[group] + ".json");
+            const auto file = folder.getChildFile (juce::String (documentNames[type]) + "_" + rateGroups[group] + ".json");
             juce::MemoryBlock document;
             ASSERT_TRUE (file.loadFileAsData (document)) << file.getFullPathName();
 
