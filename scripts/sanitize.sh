@@ -26,14 +26,15 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stac
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:history_size=4"
 
-build_and_test() {   # preset
+build_and_test() {   # preset [ctest arguments...]
     preset=$1
+    shift
     started=$(date +%s)
     configure_and_build "$preset" "build-$preset" "$log/build-$preset.log" --target talv_tests || return 1
     echo "$preset: built in $(( $(date +%s) - started )) s."
 
     status=0
-    run_ctest "$preset" "build-$preset" "$log/test-$preset.log" || status=1
+    run_ctest "build-$preset" "$log/test-$preset.log" keep --timeout 600 "$@" || status=1
 
     # A finding fails its test, but a sanitizer may also report while a
     # process exits, after the test has passed: look for every kind of report.
@@ -53,5 +54,7 @@ build_and_test() {   # preset
 
 failed=0
 case "$which" in address|all) build_and_test asan || failed=1 ;; esac
-case "$which" in thread|all) build_and_test tsan || failed=1 ;; esac
+# ThreadSanitizer runs the tests that run several threads at once: the only
+# ones worth its slow-down.
+case "$which" in thread|all) build_and_test tsan -R 'ThreadStress|EditorSwitches' || failed=1 ;; esac
 exit "$failed"

@@ -18,22 +18,25 @@ configure_and_build() {
     return 1
 }
 
-# run_ctest <test preset> <build folder> <log> [show]
-# Runs the preset's tests with a window manager on the (virtual) display that
-# on-test-display.sh gave the script, the output kept in the log and, with
-# "show", shown as it comes. Fails when a test fails and when a JUCE assertion
-# fired, even in a test that passed.
+# run_ctest <build folder> <log> <show|keep> [ctest arguments...]
+# Runs the folder's tests (as the test presets of CMakePresets.json do) with a
+# window manager on the (virtual) display that on-test-display.sh gave the
+# script, the output kept in the log and, with "show", shown as it comes.
+# Fails when a test fails and when a JUCE assertion fired, even in a test
+# that passed.
 run_ctest() {
-    preset=$1 folder=$2 test_log=$3 show=${4:-}
+    folder=$1 test_log=$2 show=$3
+    shift 3
     openbox >/dev/null 2>&1 &
     wm=$!
     (
-        if ctest --preset "$preset" --test-dir "$folder" -j"$talv_jobs"; then
+        cd "$folder"
+        if ctest --output-on-failure --no-tests=error -j"$talv_jobs" "$@"; then
             echo 0 >"$test_log.status"
         else
             echo 1 >"$test_log.status"
         fi
-    ) 2>&1 | if [ -n "$show" ]; then tee "$test_log"; else cat >"$test_log"; fi
+    ) 2>&1 | if [ "$show" = show ]; then tee "$test_log"; else cat >"$test_log"; fi
     kill "$wm" 2>/dev/null || true
 
     ctest_status=$(cat "$test_log.status")

@@ -22,4 +22,4 @@ if grep -q "using default LV2URI" "$log/build.log"; then
     exit 1
 fi
 
-run_ctest tests "$build" "$log/test.log" show
+run_ctest "$build" "$log/test.log" show --timeout 300

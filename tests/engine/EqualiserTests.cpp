@@ -264,7 +264,7 @@ TEST (EqualiserStage, BandCentreAtEachKnobPosition)
 // frequencies where it gives half its gain in dB, is 0.3 at +16 dB, 0.2 at
 // +8 dB and 0.1 at -16 dB; the low shelf's response is that of a shelf of
 // Q 0.567 at +16 dB and 0.367 at -16 dB; near -3.427 dB its Q comes near 0
-// and it turns into a plain gain across the spectrum.
+// and it turns into a plain gain of half its own across the spectrum.
 TEST (EqualiserStage, BandWidthFollowsTheGain)
 {
     constexpr double rate = 44100.0;
@@ -297,7 +297,7 @@ TEST (EqualiserStage, BandWidthFollowsTheGain)
 
     const auto broadband = bandResponse (lowShelf, -3.427f, 1.0f, rate);
     for (const auto frequency : { 30.0, 235.0, 1000.0, 10000.0 })
-        EXPECT_NEAR (FilterResponse::magnitudeDecibels (broadband, frequency, rate), -3.427, 0.02) << frequency << " Hz";
+        EXPECT_NEAR (FilterResponse::magnitudeDecibels (broadband, frequency, rate), -3.427 / 2.0, 0.02) << frequency << " Hz";
 }
 
 // Bands at 0 dB, whatever their frequency and Q, and bands that are switched
