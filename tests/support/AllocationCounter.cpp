@@ -17,7 +17,8 @@ namespace
     pthread_t countingThread {};
     std::atomic<long> allocations { 0 };
 
-    void noteAllocation() noexcept
+    // Unused where the allocation functions are not replaced (sanitizer builds).
+    [[maybe_unused]] void noteAllocation() noexcept
     {
         if (counting.load (std::memory_order_relaxed) && pthread_equal (pthread_self(), countingThread))
             allocations.fetch_add (1, std::memory_order_relaxed);
