@@ -1,11 +1,23 @@
-"""Fit each circuit's gains to the plug-in's fixed make-up table.
+"""Fit each circuit's gain and knee to the plug-in's fixed make-up table.
 
 The plug-in multiplies the input by the drive (0.1 to 1.0), runs the network
-and applies a make-up level that falls linearly with the drive. For pink noise
-at -18 dBFS RMS the output should stay at the input level, so the circuit's
-gain must follow  G(drive) = -makeup_db(drive) - 20 log10(drive).
-This script searches k, a, b (and r) so that the deviation stays small over
-the whole drive sweep, and writes calibration.json beside it.
+and applies a make-up level that falls linearly with the drive. A circuit
+whose small-signal gain does not depend on level cannot hold pink noise at
+-18 dBFS RMS at the input level over the whole sweep: the table asks for
+about 6 to 8 dB less gain in the middle of the sweep than at drive 0.1 and
+some of it back at drive 1.0, so only a knee that compresses most in the
+middle of the sweep flattens it. The search therefore minimises the largest
+deviation over the sweep under two conditions that win over flatness:
+
+  - drive 0.1 stays nearly linear: the gain of a 1 kHz sine and of pink
+    noise at -60 and at -20 dBFS input differs by at most 0.5 dB, and the
+    harmonics of a 100 Hz and a 1 kHz sine at -20 dBFS stay at or below
+    -45 dBc;
+  - each type keeps its character: the tube's second harmonic leads its
+    third at moderate levels, and the transformer distorts a 50 Hz tone at
+    least 20 dB more than a 1 kHz tone at the same level.
+
+Writes calibration.json beside it.
 """
 
 import json
@@ -21,32 +33,80 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 CALIBRATION_FILE = os.path.join(HERE, "calibration.json")
 DRIVES = np.round(np.arange(0.1, 1.0001, 0.1), 2)
 FS = 48000
+OVERSAMPLING = 4
 PROGRAM_DB = -18.0
-K_MAX = float(os.environ.get("TALV_K_MAX", "150"))
+LOW_DRIVE_THD_DB = -45.0
+LOW_DRIVE_COMPRESSION_DB = 0.5
+TUBE_H2_LEAD_DB = 3.0
+TRANSFORMER_LOW_BAND_LEAD_DB = 20.0
 
-# Starting points worked out from the table: small-signal gain about a*k + b,
-# large-signal gain close to b.
+# The fitted parameters of each type and where the search starts.
 START = (
-    {"k": 100.0, "a": 0.16, "b": 2.7, "r": 1.0},
-    {"k": 100.0, "a": 0.11, "b": 1.29, "r": 1.0},
-    {"k": 90.0, "a": 0.15, "b": 1.0, "r": 30.0},
-    {"k": 100.0, "a": 0.19, "b": 4.2, "r": 1.0},
+    {"g": 4.2, "s": 0.3, "r": 3.0, "tail": 0.2},
+    {"g": 3.0, "s": 0.25},
+    {"g": 3.0, "phis": 0.15, "lim": 1.0},
+    {"g": 9.0, "s": 0.5, "n": 6.0, "tail": 0.1},
 )
-# Size of the search's first steps (in log units) per type; None keeps
-# Nelder-Mead's own start (5 % of each value, which barely moves a value whose
-# log is near zero).
-FIRST_STEP = (None, None, 0.7, None)
 
 
-def level_deviation(drive_type, params, x, oversampling=4, skip=4800):
+def level_deviation(drive_type, params, x, skip=4800):
     """Output level minus input level (dB) at every drive setting."""
     ref = np.sqrt(np.mean(x[skip:] ** 2))
     dev = []
     for d in DRIVES:
-        y = circuits.render(drive_type, d * x, FS, params, oversampling)
+        y = circuits.render(drive_type, d * x, FS, params, OVERSAMPLING)
         y = y * 10.0 ** (circuits.makeup_db(drive_type, d) / 20.0)
         dev.append(20.0 * np.log10(np.sqrt(np.mean(y[skip:] ** 2)) / ref))
     return np.array(dev)
+
+
+def _sine(freq, level_db, seconds=1.0):
+    t = np.arange(int(seconds * FS)) / FS
+    return 10.0 ** (level_db / 20.0) * np.sin(2.0 * np.pi * freq * t)
+
+
+def harmonics_dbc(drive_type, params, freq, level_db, drive, count=9):
+    """Harmonics 2..count of a whole-Hz sine (dB against the fundamental),
+    measured over the second of two seconds."""
+    freq = int(round(freq))
+    y = circuits.render(drive_type, drive * _sine(freq, level_db, 2.0), FS, params,
+                        OVERSAMPLING)[FS:]
+    spectrum = np.abs(np.fft.rfft(y * np.hanning(FS)))
+    return np.array([20.0 * np.log10(max(spectrum[k * freq], 1e-20) / spectrum[freq])
+                     for k in range(2, count + 1) if k * freq < FS / 2])
+
+
+def thd_db(drive_type, params, freq, level_db, drive):
+    return 10.0 * np.log10(np.sum(10.0 ** (harmonics_dbc(drive_type, params, freq, level_db,
+                                                          drive) / 10.0)))
+
+
+def low_drive_compression_db(drive_type, params, x):
+    """Gain of x (at -20 dBFS RMS) scaled to -60 dBFS minus its gain as it
+    is, at drive 0.1."""
+    gains = []
+    for scale in (0.01, 1.0):
+        y = circuits.render(drive_type, 0.1 * scale * x, FS, params, OVERSAMPLING)
+        gains.append(20.0 * np.log10(np.std(y[FS // 4:]) / (scale * np.std(x[FS // 4:]))))
+    return gains[0] - gains[1]
+
+
+def penalties(drive_type, params):
+    """How far the conditions above are broken (0 when all hold)."""
+    thd = max(thd_db(drive_type, params, f, -20.0, 0.1) for f in (100.0, 1000.0))
+    p = 0.5 * max(thd - LOW_DRIVE_THD_DB, 0.0)
+    for x in (np.sqrt(2.0) * _sine(1000.0, -20.0), circuits.pink_noise(FS, FS, -20.0, seed=12)):
+        compression = low_drive_compression_db(drive_type, params, x)
+        p += 5.0 * max(abs(compression) - LOW_DRIVE_COMPRESSION_DB, 0.0)
+    if circuits.DRIVE_TYPES[drive_type] == "tube":
+        for drive in (0.2, 0.5):
+            h = harmonics_dbc(drive_type, params, 100.0, -18.0, drive)
+            p += 0.2 * max(h[1] - h[0] + TUBE_H2_LEAD_DB, 0.0)
+    if circuits.DRIVE_TYPES[drive_type] == "transformer":
+        low = thd_db(drive_type, params, 50.0, -18.0, 0.5)
+        mid = thd_db(drive_type, params, 1000.0, -18.0, 0.5)
+        p += 0.3 * max(mid - low + TRANSFORMER_LOW_BAND_LEAD_DB, 0.0)
+    return p
 
 
 def fit(drive_type):
@@ -54,26 +114,21 @@ def fit(drive_type):
     names = sorted(START[drive_type])
 
     def unpack(v):
-        p = {n: float(np.exp(c)) for n, c in zip(names, v) if n != "k"}
-        # The core's input gain stays bounded: the core must not turn into a
-        # sign function that lifts the noise floor of quiet material.
-        p["k"] = K_MAX / (1.0 + np.exp(-v[names.index("k")]))
-        return p
+        return {n: float(np.exp(c)) for n, c in zip(names, v)}
 
     def cost(v):
-        dev = level_deviation(drive_type, unpack(v), x)
-        return float(np.sum(dev ** 2) + 10.0 * np.sum(np.maximum(np.abs(dev) - 0.8, 0.0) ** 2))
+        params = unpack(v)
+        dev = level_deviation(drive_type, params, x)
+        return (float(np.max(np.abs(dev)) + 0.03 * np.sum(dev ** 2))
+                + penalties(drive_type, params))
 
     v0 = np.log([START[drive_type][n] for n in names])
-    kk = START[drive_type]["k"] / K_MAX
-    v0[names.index("k")] = np.log(kk / (1.0 - kk))
-    options = {"xatol": 1e-3, "fatol": 1e-4, "maxiter": 250}
-    if FIRST_STEP[drive_type] is not None:
-        options["initial_simplex"] = np.vstack([v0, v0 + FIRST_STEP[drive_type] * np.eye(len(v0))])
-    res = optimize.minimize(cost, v0, method="Nelder-Mead", options=options)
+    simplex = np.vstack([v0, v0 + 0.3 * np.eye(len(v0))])
+    res = optimize.minimize(cost, v0, method="Nelder-Mead",
+                            options={"xatol": 1e-3, "fatol": 1e-3, "maxiter": 400,
+                                     "initial_simplex": simplex})
     params = unpack(res.x)
-    dev = level_deviation(drive_type, params, x)
-    return params, dev
+    return params, level_deviation(drive_type, params, x), penalties(drive_type, params)
 
 
 def main():
@@ -81,10 +136,11 @@ def main():
     with Pool(4) as pool:
         results = pool.map(fit, range(4))
     out = {}
-    for t, (params, dev) in enumerate(results):
-        out[circuits.DRIVE_TYPES[t]] = {n: round(v, 6) for n, v in sorted(params.items())}
-        print(circuits.DRIVE_TYPES[t], out[circuits.DRIVE_TYPES[t]],
-              "deviation dB:", " ".join("%+.2f" % d for d in dev))
+    for t, (params, dev, penalty) in enumerate(results):
+        name = circuits.DRIVE_TYPES[t]
+        out[name] = {n: round(v, 6) for n, v in sorted(params.items())}
+        print(name, out[name], "deviation dB:", " ".join("%+.2f" % d for d in dev),
+              "conditions broken by %.3f" % penalty)
     with open(CALIBRATION_FILE, "w") as f:
         json.dump(out, f, indent=1)
         f.write("\n")

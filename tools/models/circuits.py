@@ -1,17 +1,38 @@
 """Reference drive circuits, one per drive type.
 
-Each circuit is a small analog-style stage with memory (filters, an RMS level
-follower, lagged magnetisation) rendered at an internal oversampled rate so
-that the harmonics the nonlinearities create do not alias back into the band.
+Each circuit is a small analogue-style stage: linear filters around a static
+saturating curve, with no gain that follows the signal's level. Below its
+knee a circuit is a fixed linear filter with a fixed gain, whatever the
+level, so quiet passages, fades and tails keep their place against the
+music. The circuits are rendered at an internal oversampled rate so that the
+harmonics their curves create do not alias back into the band.
 
-Every circuit has the same calibration knobs, fitted by calibrate.py so that
-the plug-in's fixed make-up table levels the type out over the drive sweep:
-  k  largest gain of the levelled core (sets the level where levelling starts)
-  a  amount of the levelled, saturated core in the output
-  b  gain of the clean path that runs beside the core
-  r  how early the clean path's gain grows with level, up to EXPANSION times
-     (the make-up table asks for a little expansion at the top of the drive
-     range)
+The four characters:
+  tube         an asymmetric soft curve (the positive swing saturates first),
+               so the second harmonic leads at moderate levels; part of the
+               swing stays linear past the knee, as in a stage with local
+               feedback
+  tape         record pre-emphasis, a soft saturating core with a lagged
+               magnetisation term (a hysteresis-like loop), and playback
+               de-emphasis that undoes the small-signal chain exactly: quiet
+               material comes back flat, loud highs saturate first (a
+               high-frequency loss that grows with level)
+  transformer  the core saturates on the flux, which follows the low band:
+               a 50 Hz tone distorts far more than a 1 kHz tone at the same
+               level, while the rest passes clean; a soft output limit
+  transistor   a partial bass cut and a gentle high cut at the input, a gain
+               stage with clipping diodes in its feedback (a hard-kneed
+               symmetric clipper above which the stage's base gain remains:
+               odd harmonics), a darkening output filter
+
+Every circuit's parameters are fitted by calibrate.py (calibration.json):
+  g      small-signal gain
+  s      saturation level of the curve (tube, tape, transistor)
+  r      tube: how much later the negative swing saturates than the positive
+  tail   tube, transistor: slope that remains past the knee, as a share of g
+  n      transistor: sharpness of the clipper's knee
+  phis   transformer: flux at which the core saturates
+  lim    transformer: level of the soft output limit
 """
 
 import numpy as np
@@ -19,7 +40,9 @@ from scipy import signal
 
 DRIVE_TYPES = ("tube", "tape", "transformer", "transistor")
 
-# Rate groups: name, training rate, internal oversampling factor.
+# Rate groups: name, training rate, internal oversampling factor. Every group
+# renders at 352.8 or 384 kHz inside, so the circuits sound the same in every
+# group.
 RATE_GROUPS = (
     ("44k1", 44100, 8),
     ("48k", 48000, 8),
@@ -28,119 +51,70 @@ RATE_GROUPS = (
     ("192k", 192000, 2),
 )
 
+# Fixed corner frequencies (Hz) of the circuits' filters.
+TAPE_EMPHASIS_HZ = 3000.0
+TAPE_LAG_HZ = 800.0
+TAPE_LAG_AMOUNT = 0.3
+TAPE_GAP_LOSS_HZ = 18000.0
+TRANSFORMER_FLUX_HZ = 500.0
+TRANSISTOR_BASS_CUT_HZ = 150.0
+TRANSISTOR_INPUT_HZ = 9000.0
+TRANSISTOR_OUTPUT_HZ = 12000.0
 
-EXPANSION = 4.0
+
+def _first_order(fc, fs, btype="low"):
+    return signal.butter(1, fc, fs=fs, btype=btype)
 
 
 def _lp1(x, fc, fs):
-    b, a = signal.butter(1, fc, fs=fs)
+    b, a = _first_order(fc, fs)
     return signal.lfilter(b, a, x)
-
-
-def _hp1(x, fc, fs):
-    b, a = signal.butter(1, fc, fs=fs, btype="high")
-    return signal.lfilter(b, a, x)
-
-
-def _high_shelf_inverse(x, fc, fs, amount):
-    """Undo the shelf y = x + amount * hp1(x, fc) applied earlier."""
-    b, a = signal.butter(1, fc, fs=fs, btype="high")
-    return signal.lfilter(a, a + amount * b, x)
-
-
-def _expander(x, r):
-    """Gain that grows with level, by at most EXPANSION times."""
-    x2 = r * x * x
-    return x * (1.0 + x2) / (1.0 + x2 / EXPANSION)
-
-
-def _envelope(x, fs):
-    """RMS follower of about 5 ms."""
-    return np.sqrt(np.maximum(_lp1(x * x, 30.0, fs), 0.0))
-
-
-def _leveller(x, fs, k):
-    """Level-riding gain of the stage: the RMS follower divides the signal, so
-    quiet material gets up to k times gain and louder material is brought to
-    a steady level. Returns the levelled signal and the envelope."""
-    env = _envelope(x, fs)
-    return x / (1.0 / k + env), env
 
 
 def _tube(x, fs, p):
-    # Triode-like stage: a sagging supply levels the signal, then asymmetric
-    # soft clipping around a bias point that moves with the level (even
-    # harmonics, grid-current style bias shift).
-    k, a, b, r = p["k"], p["a"], p["b"], p["r"]
-    lev, env = _leveller(x, fs, k)
-    bias = 0.4 - 0.3 * np.tanh(3.0 * k * env)
-
-    def curve(u):
-        return np.where(u >= 0.0, np.tanh(u), np.tanh(1.8 * u) / 1.8)
-
-    core = curve(0.5 * lev + bias) - curve(bias)
-    s = a * core + b * _expander(x, r)
-    out = np.where(s >= 0.0, 1.3 * np.tanh(s / 1.3), np.tanh(s))
-    return _lp1(out, 16000.0, fs)
+    u = p["g"] * x / p["s"]
+    r = p["r"]
+    curve = np.where(u >= 0.0, np.tanh(u), r * np.tanh(u / r))
+    return p["s"] * (p["tail"] * u + (1.0 - p["tail"]) * curve)
 
 
 def _tape(x, fs, p):
-    # Tape-like stage: record pre-emphasis, strong compression and saturation
-    # with a lagged magnetisation term (a hysteresis-like loop), playback
-    # de-emphasis and a high-frequency loss that grows with level.
-    k, a, b, r = p["k"], p["a"], p["b"], p["r"]
-    pre = x + _hp1(x, 3000.0, fs)
-    lev, env = _leveller(pre, fs, k)
-    u = 0.6 * lev
-    lag = _lp1(np.tanh(u), 1000.0, fs)
-    core = np.tanh(u - 0.5 * lag)
-    s = a * core + b * _expander(pre, r)
-    de = _high_shelf_inverse(s, 3000.0, fs, 1.0)
-    w = 0.6 * np.tanh(3.0 * env)
-    y = (1.0 - w) * de + w * _lp1(de, 5000.0, fs)
-    return 1.2 * np.tanh(y / 1.2)
+    b1, a1 = _first_order(TAPE_EMPHASIS_HZ, fs, "high")
+    pre = x + signal.lfilter(b1, a1, x)
+    u = p["g"] * pre / p["s"]
+    b2, a2 = _first_order(TAPE_LAG_HZ, fs)
+    lag = signal.lfilter(b2, a2, np.tanh(u))
+    core = np.tanh(u - TAPE_LAG_AMOUNT * lag)
+    # Playback: the inverse of the lag term's and the emphasis's small-signal
+    # response, so that quiet material comes back flat.
+    y = signal.lfilter(a2, a2 - TAPE_LAG_AMOUNT * b2, core)
+    y = signal.lfilter(a1, a1 + b1, y)
+    return _lp1(p["s"] * y, TAPE_GAP_LOSS_HZ, fs)
 
 
 def _transformer(x, fs, p):
-    # Transformer-like stage: the core flux follows the low band more than the
-    # highs, so saturation is strongest at low frequencies; the winding's
-    # capacitance rounds off the core's distortion above a few kHz; levelling
-    # by the input's level and a soft output limit.
-    # (An earlier form undid the low-band lift after the core with an inverse
-    # shelf; its networks came out 4 to 5 dB too quiet at the lowest drive.)
-    k, a, b, r = p["k"], p["a"], p["b"], p["r"]
-    phi = x + 2.0 * _lp1(x, 100.0, fs)
-    core = _lp1(np.tanh(0.6 * phi / (1.0 / k + _envelope(x, fs))), 3000.0, fs)
-    s = a * core + b * _expander(x, r)
-    return s / np.sqrt(1.0 + (s / 1.6) ** 2)
+    y = p["g"] * x
+    flux = _lp1(y, TRANSFORMER_FLUX_HZ, fs)
+    y = y - flux + p["phis"] * np.tanh(flux / p["phis"])
+    return y / np.sqrt(1.0 + (y / p["lim"]) ** 2)
 
 
 def _transistor(x, fs, p):
-    # Transistor-like stage: partial bass cut at the input, high gain into a
-    # hard-kneed symmetric clipper (odd harmonics), a hard output limit and a
-    # darkening output filter.
-    k, a, b, r = p["k"], p["a"], p["b"], p["r"]
-    xin = x - 0.5 * _lp1(x, 150.0, fs)
-
-    def knee(u, n):
-        return u / (1.0 + np.abs(u) ** n) ** (1.0 / n)
-
-    lev, _ = _leveller(xin, fs, k)
-    s = a * knee(1.5 * lev, 5.0) + b * _expander(xin, r)
-    out = 1.1 * knee(s / 1.1, 6.0)
-    return _lp1(out, 10000.0, fs)
+    x = x - 0.5 * _lp1(x, TRANSISTOR_BASS_CUT_HZ, fs)
+    u = p["g"] * _lp1(x, TRANSISTOR_INPUT_HZ, fs) / p["s"]
+    n = p["n"]
+    clipped = u / (1.0 + np.abs(u) ** n) ** (1.0 / n)
+    y = p["s"] * (p["tail"] * u + (1.0 - p["tail"]) * clipped)
+    return _lp1(y, TRANSISTOR_OUTPUT_HZ, fs)
 
 
 _CIRCUITS = (_tube, _tape, _transformer, _transistor)
 
 
 def render(drive_type, x, fs, params, oversampling):
-    """Run circuit drive_type over x (float64 array at rate fs)."""
+    """Run circuit drive_type over x (float64 array at rate fs), from rest."""
     x = np.asarray(x, dtype=np.float64)
-    if oversampling > 1:
-        up = signal.resample_poly(x, oversampling, 1)
-    else:
-        up = x
+    up = signal.resample_poly(x, oversampling, 1) if oversampling > 1 else x
     y = _CIRCUITS[drive_type](up, fs * oversampling, params)
     if oversampling > 1:
         y = signal.resample_poly(y, 1, oversampling)[: len(x)]
