@@ -27,6 +27,7 @@ import sys
 import numpy as np
 from scipy import optimize
 
+import analysis
 import circuits
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -60,25 +61,17 @@ def level_deviation(drive_type, params, x, skip=4800):
     return np.array(dev)
 
 
-def _sine(freq, level_db, seconds=1.0):
-    t = np.arange(int(seconds * FS)) / FS
-    return 10.0 ** (level_db / 20.0) * np.sin(2.0 * np.pi * freq * t)
-
-
-def harmonics_dbc(drive_type, params, freq, level_db, drive, count=9):
-    """Harmonics 2..count of a whole-Hz sine (dB against the fundamental),
-    measured over the second of two seconds."""
-    freq = int(round(freq))
-    y = circuits.render(drive_type, drive * _sine(freq, level_db, 2.0), FS, params,
-                        OVERSAMPLING)[FS:]
-    spectrum = np.abs(np.fft.rfft(y * np.hanning(FS)))
-    return np.array([20.0 * np.log10(max(spectrum[k * freq], 1e-20) / spectrum[freq])
-                     for k in range(2, count + 1) if k * freq < FS / 2])
+def harmonics_dbc(drive_type, params, freq, level_db, drive):
+    """Harmonics 2..9 of a sine at the circuit's output (dB against the
+    fundamental), over the second of two seconds."""
+    x = drive * analysis.sine(freq, level_db, 2.0, FS)
+    y = circuits.render(drive_type, x, FS, params, OVERSAMPLING)
+    return analysis.harmonics_dbc(y, freq, FS)
 
 
 def thd_db(drive_type, params, freq, level_db, drive):
-    return 10.0 * np.log10(np.sum(10.0 ** (harmonics_dbc(drive_type, params, freq, level_db,
-                                                          drive) / 10.0)))
+    return analysis.db(np.sum(10.0 ** (harmonics_dbc(drive_type, params, freq, level_db,
+                                                      drive) / 10.0)))
 
 
 def low_drive_compression_db(drive_type, params, x):
@@ -95,7 +88,9 @@ def penalties(drive_type, params):
     """How far the conditions above are broken (0 when all hold)."""
     thd = max(thd_db(drive_type, params, f, -20.0, 0.1) for f in (100.0, 1000.0))
     p = 0.5 * max(thd - LOW_DRIVE_THD_DB, 0.0)
-    for x in (np.sqrt(2.0) * _sine(1000.0, -20.0), circuits.pink_noise(FS, FS, -20.0, seed=12)):
+    # Both at -20 dBFS RMS: the sine's peak is 3 dB higher.
+    sine = analysis.sine(1000.0, -20.0 + analysis.db(2.0), 1.0, FS)
+    for x in (sine, circuits.pink_noise(FS, FS, -20.0, seed=12)):
         compression = low_drive_compression_db(drive_type, params, x)
         p += 5.0 * max(abs(compression) - LOW_DRIVE_COMPRESSION_DB, 0.0)
     if circuits.DRIVE_TYPES[drive_type] == "tube":

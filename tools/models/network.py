@@ -14,9 +14,11 @@ STATE_KEYS = ("rec.weight_ih_l0", "rec.weight_hh_l0", "rec.bias_ih_l0",
 
 
 class DriveNetwork(nn.Module):
-    """The cell-input gate's biases are held at zero: then the zero state is
-    the network's resting state on digital silence, so a reset on silence
-    gives no thump and silence in gives silence out."""
+    """The cell-input gate's biases and the dense bias are held at zero: then
+    the zero state is the network's resting state on digital silence and its
+    output there is exactly zero, so a reset on silence gives no thump and
+    silence in gives silence out. (A trained dense bias would only be a DC
+    offset that the export removes.)"""
 
     def __init__(self):
         super().__init__()
@@ -28,8 +30,10 @@ class DriveNetwork(nn.Module):
         with torch.no_grad():
             self.rec.bias_ih_l0[cell_gate] = 0.0
             self.rec.bias_hh_l0[cell_gate] = 0.0
+            self.lin.bias.zero_()
         self.rec.bias_ih_l0.register_hook(lambda g: g * mask)
         self.rec.bias_hh_l0.register_hook(lambda g: g * mask)
+        self.lin.bias.requires_grad_(False)
 
     def forward(self, x, state=None):
         """x: (batch, time) -> (batch, time), new state."""
