@@ -110,6 +110,10 @@ def _transistor(x, fs, p):
 
 _CIRCUITS = (_tube, _tape, _transformer, _transistor)
 
+# Whether a circuit is odd: its answer to -x is minus its answer to x, so it
+# makes no harmonics of even order. Only the tube is not.
+ODD = (False, True, True, True)
+
 
 def render(drive_type, x, fs, params, oversampling):
     """Run circuit drive_type over x (float64 array at rate fs), from rest."""

@@ -22,7 +22,7 @@ def document_path(name):
 
 def export_model(name):
     ckpt = train.load_checkpoint(name)
-    module = network.DriveNetwork()
+    module = train.new_model(train.parse_name(name)[0])
     module.load_state_dict(ckpt["best_state"])
     weights, offset = network.remove_silence_offset(network.weights_from_module(module))
     text = network.document_text(weights)

@@ -232,7 +232,7 @@ def make_program(seconds, fs, seed):
 
 # The training program's families and their shares.
 FAMILIES = ("program", "quiet", "highs", "sweep", "full scale")
-FAMILY_SHARES = (0.30, 0.20, 0.15, 0.15, 0.20)
+FAMILY_SHARES = (0.25, 0.20, 0.20, 0.15, 0.20)
 
 
 def _by_rms(clip, rng):

@@ -40,6 +40,71 @@ class DriveNetwork(nn.Module):
         h, state = self.rec(x.unsqueeze(-1), state)
         return self.lin(h).squeeze(-1) + x, state
 
+    def document_weights(self):
+        """The weights a model document holds, keyed by STATE_KEYS."""
+        sd = self.state_dict()
+        return {k: sd[k] for k in STATE_KEYS}
+
+
+def _mirror_rows(a, gate_signs):
+    """The rows of the second half of the units of each gate from the first
+    half's: unit HALF + j mirrors unit j, its rows negated where the gate's
+    sign is -1."""
+    half = HIDDEN // 2
+    gates = a.view(4, HIDDEN, *a.shape[1:])[:, :half]
+    signs = torch.tensor(gate_signs, dtype=a.dtype).view(4, 1, *([1] * (a.dim() - 1)))
+    return gates, signs
+
+
+class OddDriveNetwork(DriveNetwork):
+    """A drive network whose answer to -x is exactly minus its answer to x,
+    for circuits that make no harmonics of even order. Its units come in
+    mirrored pairs: unit 20 + j sees the input and the state as unit j would
+    see them with every sign flipped, so under a negated input the two swap
+    places with negated states. Only the first unit of each pair is free;
+    the document holds all forty, so the plug-in runs it as any other.
+
+    For the input, forget and output gates (sigmoids) the partner's input
+    weights are negated, its recurrent weights negated with the pairs
+    swapped, its biases equal; for the cell-input gate (tanh, odd) its input
+    weights are equal and its recurrent weights equal with the pairs
+    swapped; the dense weights of both units are equal."""
+
+    # Sign of the partner's input weights per gate, in PyTorch's order
+    # (input, forget, cell, output); the recurrent weights take the opposite
+    # sign of these for the sigmoid gates and the same for the cell gate.
+    INPUT_SIGNS = (-1.0, -1.0, 1.0, -1.0)
+
+    def mirrored(self):
+        half = HIDDEN // 2
+        swap = torch.cat([torch.arange(half, HIDDEN), torch.arange(half)])
+        w_ih, signs = _mirror_rows(self.rec.weight_ih_l0, self.INPUT_SIGNS)
+        w_ih = torch.cat([w_ih, signs * w_ih], 1).reshape(4 * HIDDEN, 1)
+        w_hh, signs = _mirror_rows(self.rec.weight_hh_l0, self.INPUT_SIGNS)
+        w_hh = torch.cat([w_hh, signs * w_hh[..., swap]], 1).reshape(4 * HIDDEN, HIDDEN)
+        bias = []
+        for b in (self.rec.bias_ih_l0, self.rec.bias_hh_l0):
+            first = b.view(4, HIDDEN)[:, :half]
+            bias.append(torch.cat([first, first], 1).reshape(4 * HIDDEN))
+        lin = self.lin.weight[:, :half]
+        return {"rec.weight_ih_l0": w_ih, "rec.weight_hh_l0": w_hh,
+                "rec.bias_ih_l0": bias[0], "rec.bias_hh_l0": bias[1],
+                "lin.weight": torch.cat([lin, lin], 1), "lin.bias": self.lin.bias}
+
+    def forward(self, x, state=None):
+        w = self.mirrored()
+        if state is None:
+            zeros = x.new_zeros(1, x.shape[0], HIDDEN)
+            state = (zeros, zeros)
+        h, hn, cn = torch._VF.lstm(x.unsqueeze(-1), state,
+                                   [w["rec.weight_ih_l0"], w["rec.weight_hh_l0"],
+                                    w["rec.bias_ih_l0"], w["rec.bias_hh_l0"]],
+                                   True, 1, 0.0, self.training, False, True)
+        return (h @ w["lin.weight"].t()).squeeze(-1) + x, (hn, cn)
+
+    def document_weights(self):
+        return self.mirrored()
+
 
 def float32_text(value):
     """Shortest decimal text that reads back to the same float32."""
@@ -69,8 +134,8 @@ def document_text(weights):
 
 
 def weights_from_module(module):
-    sd = module.state_dict()
-    return {k: sd[k].detach().cpu().numpy().astype(np.float32) for k in STATE_KEYS}
+    weights = module.document_weights()
+    return {k: weights[k].detach().cpu().numpy().astype(np.float32) for k in STATE_KEYS}
 
 
 def module_from_weights(weights):

@@ -5,9 +5,12 @@ back-propagation through time on batches of excerpts of the training program
 (material.make_training_program): each excerpt first runs a warm-up stretch
 without gradients so the network state settles, then several windows follow,
 each with an update, carrying the state over. Some excerpts of every batch
-start from the zero state inside a silence gap, so the network learns that a
-reset on silence gives silence and meets an onset from rest as the circuit
-does.
+start from the zero state just before the onset of a clip, so the network
+learns that silence gives silence and meets a jump from rest (a host's
+first block after a reset) as the circuit does. For the circuits that are
+odd (tape, transformer, transistor) the network is one whose answer is
+exactly odd too (network.OddDriveNetwork), so it cannot add harmonics of
+even order that the circuit lacks.
 
 Loss, per excerpt: the pre-emphasised error-to-signal ratio, plus the plain
 one, plus a DC term; a stage may add a term for output beyond the circuit's
@@ -46,6 +49,7 @@ BATCH = 32
 ZERO_STATE_ITEMS = 4
 ENERGY_FLOOR = 1e-10  # per sample: -100 dBFS
 OVERSHOOT_MARGIN = 0.05
+PEAK_PENALTY = 0.5
 WARM_START_LR = 2e-3
 
 # Learning rate from and to over the stage, and the weights of the
@@ -53,7 +57,7 @@ WARM_START_LR = 2e-3
 Stage = namedtuple("Stage", "label lr_start lr_end overshoot level")
 STAGES = {
     "base": Stage("base stage", lr_start=5e-3, lr_end=3e-4, overshoot=0.0, level=0.0),
-    "refine": Stage("refining stage", lr_start=1e-3, lr_end=3e-5, overshoot=0.05, level=0.1),
+    "refine": Stage("refining stage", lr_start=1e-3, lr_end=3e-5, overshoot=0.2, level=0.1),
 }
 
 # Per rate group: window length, warm-up length, windows per batch, batches
@@ -66,12 +70,18 @@ RATE_SETTINGS = {
     "48k": RateSettings(512, 1024, 6, 100, 0.5),
     "88k2": RateSettings(1024, 2048, 4, 80, 1.0),
     "96k": RateSettings(1024, 2048, 4, 80, 1.0),
-    "192k": RateSettings(1536, 2048, 4, 80, 2.0),
+    "192k": RateSettings(1024, 2048, 4, 80, 2.0),
 }
 
 # The selection signals: (family, seconds) in the order of the score's rows.
 HIGH_SINES_HZ = (5000.0, 9000.0, 13000.0, 17000.0)
 QUIET_DB = (-80.0, -60.0)
+
+
+def new_model(drive_type):
+    """An untrained network for a drive type: one whose answer is exactly odd
+    where the circuit's is."""
+    return network.OddDriveNetwork() if circuits.ODD[drive_type] else network.DriveNetwork()
 
 
 def model_name(drive_type, group):
@@ -212,9 +222,10 @@ def as_exported(model):
 
 
 def score(model, data, fs):
-    """Held-out ESR + mean ESR over the drive sweep and the quiet noise + half
-    the mean ESR on the full-scale signals and the high sines + a penalty for
-    full-scale peaks more than 1.25x the circuit's, measured on the model as
+    """Held-out ESR + mean ESR over the drive sweep, the quiet noise and the
+    high sines + half the mean ESR on the full-scale signals + a penalty for
+    full-scale peaks (onsets from rest included) more than 1.25x the
+    circuit's, measured on the model as
     it will be exported. The ESRs leave out the first 50 ms (the peaks do
     not)."""
     model = as_exported(model)
@@ -225,9 +236,9 @@ def score(model, data, fs):
                         for o, r, n in zip(out, ref, data["select_len"])])
     stress_peaks = (np.max(np.abs(out[STRESS_ROWS]), axis=1)
                     / np.max(np.abs(ref[STRESS_ROWS]), axis=1))
-    penalty = 0.05 * np.sum(np.maximum(stress_peaks - 1.25, 0.0))
+    penalty = PEAK_PENALTY * np.sum(np.maximum(stress_peaks - 1.25, 0.0))
     return (validate(model, data) + np.mean(row_esr[SWEEP_ROWS]) + np.mean(row_esr[QUIET_ROWS])
-            + 0.5 * np.mean(row_esr[STRESS_ROWS]) + 0.5 * np.mean(row_esr[HIGH_ROWS]) + penalty)
+            + 0.5 * np.mean(row_esr[STRESS_ROWS]) + np.mean(row_esr[HIGH_ROWS]) + penalty)
 
 
 def impulse_tail_db(model, fs):
@@ -267,14 +278,23 @@ def loss_fn(out, target, pre, plain, stage):
     return loss.mean()
 
 
-def _batch(data, settings, rng):
-    """Excerpt start positions of one batch: the first ZERO_STATE_ITEMS start
-    their windows at a silence gap (the state is cleared after the warm-up)."""
+def onsets(x, gaps):
+    """The first sound after each silence gap."""
+    sound = np.flatnonzero(x != 0.0)
+    at = np.searchsorted(sound, gaps)
+    return sound[at[at < len(sound)]]
+
+
+def _batch(data, onset_at, settings, rng):
+    """Excerpt start positions of one batch. The first ZERO_STATE_ITEMS
+    excerpts meet an onset from rest: their first window starts in the
+    silence just before a clip (the state is cleared after the warm-up, as
+    digital silence leaves it), so the jump into a clip, loud or quiet, is
+    met as a host's first block after a reset meets it."""
     span = settings.warmup + settings.windows * settings.window
     starts = rng.integers(0, len(data["x"]) - span, BATCH)
-    gaps = data["gaps"][data["gaps"] >= settings.warmup]
-    gaps = gaps[gaps < len(data["x"]) - span + settings.warmup]
-    starts[:ZERO_STATE_ITEMS] = rng.choice(gaps, ZERO_STATE_ITEMS) - settings.warmup
+    lead = rng.integers(1, settings.window // 2, ZERO_STATE_ITEMS)
+    starts[:ZERO_STATE_ITEMS] = rng.choice(onset_at, ZERO_STATE_ITEMS) - lead - settings.warmup
     return torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
 
 
@@ -360,10 +380,13 @@ def train(name, recipe, parent=None, deadline=None, log=print):
     settings = RATE_SETTINGS[group]
     data = dataset(drive_type, group)
     x_all, y_all = torch.from_numpy(data["x"]), torch.from_numpy(data["y"])
+    span = settings.warmup + settings.windows * settings.window
+    onset_at = onsets(data["x"], data["gaps"])
+    onset_at = onset_at[(onset_at >= settings.warmup + settings.window) & (onset_at < len(data["x"]) - span)]
     pre = float(0.85 ** (48000.0 / fs))
     torch.manual_seed(SEED + 17 * drive_type + 3 * group_index(group))
 
-    model = network.DriveNetwork()
+    model = new_model(drive_type)
     ckpt = load_checkpoint(name)
     if ckpt is None:
         ckpt = _start(name, model, parent, data, fs, log)
@@ -393,7 +416,7 @@ def train(name, recipe, parent=None, deadline=None, log=print):
                 return ckpt
             b = ckpt["batches"]
             rng = np.random.default_rng([SEED, drive_type, group_index(group), b])
-            idx = _batch(data, settings, rng)
+            idx = _batch(data, onset_at, settings, rng)
             for g in opt.param_groups:
                 g["lr"] = lr_start * (stage.lr_end / lr_start) ** ((b - first) / (end - first))
             _train_batch(model, opt, x_all[idx], y_all[idx], settings, pre, stage)

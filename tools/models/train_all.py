@@ -38,7 +38,7 @@ GROUP_RECIPES = {
     "44k1": (("base", 700), ("refine", 500)),
     "96k": (("base", 1100), ("refine", 500)),
     "88k2": (("base", 500), ("refine", 400)),
-    "192k": (("base", 1100), ("refine", 500)),
+    "192k": (("base", 800), ("refine", 500)),
 }
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
 
