@@ -53,12 +53,19 @@ PEAK_PENALTY = 0.5
 WARM_START_LR = 2e-3
 
 # Learning rate from and to over the stage, and the weights of the
-# overshoot and level terms.
-Stage = namedtuple("Stage", "label lr_start lr_end overshoot level")
+# overshoot, level and reset terms.
+Stage = namedtuple("Stage", "label lr_start lr_end overshoot level reset", defaults=(0.0,))
 STAGES = {
     "base": Stage("base stage", lr_start=5e-3, lr_end=3e-4, overshoot=0.0, level=0.0),
     "refine": Stage("refining stage", lr_start=1e-3, lr_end=3e-5, overshoot=0.2, level=0.1),
+    "reset": Stage("reset stage", lr_start=3e-4, lr_end=2e-5, overshoot=0.5, level=0.1, reset=0.1),
 }
+
+# Reset term: steps of these heights into the zero state (a host's first
+# block after a reset that starts loud), and the length of their answer
+# compared with the circuit's (seconds).
+RESET_HEIGHTS = np.linspace(-1.0, 1.0, 17)
+RESET_SECONDS = 0.001
 
 # Per rate group: window length, warm-up length, windows per batch, batches
 # between evaluations, and the weight of the plain ESR beside the
@@ -241,6 +248,17 @@ def score(model, data, fs):
             + 0.5 * np.mean(row_esr[STRESS_ROWS]) + np.mean(row_esr[HIGH_ROWS]) + penalty)
 
 
+def reset_steps(drive_type, group):
+    """Steps of each of RESET_HEIGHTS into the zero state, and the circuit's
+    answer over their first RESET_SECONDS (rendered longer, then cut)."""
+    circuit = Rendering(drive_type, group)
+    n = int(round(circuit.fs * RESET_SECONDS))
+    x = np.repeat(RESET_HEIGHTS[:, None], 20 * n, axis=1)
+    y = circuit.rows(x)[:, :n]
+    return (torch.from_numpy(x[:, :n].astype(np.float32)),
+            torch.from_numpy(y.astype(np.float32)))
+
+
 def impulse_tail_db(model, fs):
     """Peak output (dBFS) over the last 0.1 s of 0.4 s after a full-scale
     impulse, against the output on silence (the offset that the export
@@ -298,8 +316,11 @@ def _batch(data, onset_at, settings, rng):
     return torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
 
 
-def _train_batch(model, opt, xb, yb, settings, pre, stage):
-    """One batch: the warm-up without gradients, then one update per window."""
+def _train_batch(model, opt, xb, yb, settings, pre, stage, steps):
+    """One batch: the warm-up without gradients, then one update per window.
+    A stage with a reset term also compares the network's answer to the
+    reset steps with the circuit's, summed over the samples, so that the
+    first sample's jump counts in full."""
     warmup, window = settings.warmup, settings.window
     with torch.no_grad():
         _, (h, c) = model(xb[:, :warmup])
@@ -310,6 +331,9 @@ def _train_batch(model, opt, xb, yb, settings, pre, stage):
         sl = slice(warmup + w * window, warmup + (w + 1) * window)
         out, state = model(xb[:, sl], state)
         loss = loss_fn(out, yb[:, sl], pre, settings.plain_weight, stage)
+        if stage.reset:
+            steps_out, _ = model(steps[0])
+            loss = loss + stage.reset * ((steps_out - steps[1]) ** 2).sum(1).mean()
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -384,6 +408,7 @@ def train(name, recipe, parent=None, deadline=None, log=print):
     onset_at = onsets(data["x"], data["gaps"])
     onset_at = onset_at[(onset_at >= settings.warmup + settings.window) & (onset_at < len(data["x"]) - span)]
     pre = float(0.85 ** (48000.0 / fs))
+    steps = reset_steps(drive_type, group)
     torch.manual_seed(SEED + 17 * drive_type + 3 * group_index(group))
 
     model = new_model(drive_type)
@@ -419,7 +444,7 @@ def train(name, recipe, parent=None, deadline=None, log=print):
             idx = _batch(data, onset_at, settings, rng)
             for g in opt.param_groups:
                 g["lr"] = lr_start * (stage.lr_end / lr_start) ** ((b - first) / (end - first))
-            _train_batch(model, opt, x_all[idx], y_all[idx], settings, pre, stage)
+            _train_batch(model, opt, x_all[idx], y_all[idx], settings, pre, stage, steps)
             ckpt["batches"] = b + 1
             if ckpt["batches"] % settings.eval_every == 0 or ckpt["batches"] == end:
                 now = time.time()

@@ -34,11 +34,11 @@ import circuits  # noqa: E402
 # The recipe of each rate group: (stage, batches) in turn. The warm-started
 # groups need fewer batches.
 GROUP_RECIPES = {
-    "48k": (("base", 1600), ("refine", 800)),
-    "44k1": (("base", 700), ("refine", 500)),
-    "96k": (("base", 1100), ("refine", 500)),
-    "88k2": (("base", 500), ("refine", 400)),
-    "192k": (("base", 800), ("refine", 500)),
+    "48k": (("base", 1200), ("refine", 500), ("reset", 200)),
+    "44k1": (("base", 300), ("refine", 300), ("reset", 150)),
+    "96k": (("base", 1100), ("refine", 500), ("reset", 200)),
+    "88k2": (("base", 300), ("refine", 300), ("reset", 150)),
+    "192k": (("base", 800), ("refine", 500), ("reset", 200)),
 }
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
 
