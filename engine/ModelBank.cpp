@@ -12,33 +12,32 @@ namespace
 
     // The embedded model documents in slot order: rate groups 44.1, 48, 88.2,
     // 96 and 176.4/192 kHz, each with the drive types tube, tape, iron and
-    // fuzz (0 to 3). The iron and fuzz documents are the files named
-    // transformer_<rate> and transistor_<rate>.
+    // fuzz (0 to 3).
     const EmbeddedDocument documentsInSlotOrder[ModelBank::numModels] {
-        { ModelDocuments::tube_44k1_json,       ModelDocuments::tube_44k1_jsonSize },
-        { ModelDocuments::tape_44k1_json,       ModelDocuments::tape_44k1_jsonSize },
-        { ModelDocuments::transformer_44k1_json, ModelDocuments::transformer_44k1_jsonSize },
-        { ModelDocuments::transistor_44k1_json, ModelDocuments::transistor_44k1_jsonSize },
+        { ModelDocuments::tube_44k1_json,  ModelDocuments::tube_44k1_jsonSize },
+        { ModelDocuments::tape_44k1_json,  ModelDocuments::tape_44k1_jsonSize },
+        { ModelDocuments::iron_44k1_json,  ModelDocuments::iron_44k1_jsonSize },
+        { ModelDocuments::fuzz_44k1_json,  ModelDocuments::fuzz_44k1_jsonSize },
 
-        { ModelDocuments::tube_48k_json,        ModelDocuments::tube_48k_jsonSize },
-        { ModelDocuments::tape_48k_json,        ModelDocuments::tape_48k_jsonSize },
-        { ModelDocuments::transformer_48k_json, ModelDocuments::transformer_48k_jsonSize },
-        { ModelDocuments::transistor_48k_json,  ModelDocuments::transistor_48k_jsonSize },
+        { ModelDocuments::tube_48k_json,   ModelDocuments::tube_48k_jsonSize },
+        { ModelDocuments::tape_48k_json,   ModelDocuments::tape_48k_jsonSize },
+        { ModelDocuments::iron_48k_json,   ModelDocuments::iron_48k_jsonSize },
+        { ModelDocuments::fuzz_48k_json,   ModelDocuments::fuzz_48k_jsonSize },
 
-        { ModelDocuments::tube_88k2_json,       ModelDocuments::tube_88k2_jsonSize },
-        { ModelDocuments::tape_88k2_json,       ModelDocuments::tape_88k2_jsonSize },
-        { ModelDocuments::transformer_88k2_json, ModelDocuments::transformer_88k2_jsonSize },
-        { ModelDocuments::transistor_88k2_json, ModelDocuments::transistor_88k2_jsonSize },
+        { ModelDocuments::tube_88k2_json,  ModelDocuments::tube_88k2_jsonSize },
+        { ModelDocuments::tape_88k2_json,  ModelDocuments::tape_88k2_jsonSize },
+        { ModelDocuments::iron_88k2_json,  ModelDocuments::iron_88k2_jsonSize },
+        { ModelDocuments::fuzz_88k2_json,  ModelDocuments::fuzz_88k2_jsonSize },
 
-        { ModelDocuments::tube_96k_json,        ModelDocuments::tube_96k_jsonSize },
-        { ModelDocuments::tape_96k_json,        ModelDocuments::tape_96k_jsonSize },
-        { ModelDocuments::transformer_96k_json, ModelDocuments::transformer_96k_jsonSize },
-        { ModelDocuments::transistor_96k_json,  ModelDocuments::transistor_96k_jsonSize },
+        { ModelDocuments::tube_96k_json,   ModelDocuments::tube_96k_jsonSize },
+        { ModelDocuments::tape_96k_json,   ModelDocuments::tape_96k_jsonSize },
+        { ModelDocuments::iron_96k_json,   ModelDocuments::iron_96k_jsonSize },
+        { ModelDocuments::fuzz_96k_json,   ModelDocuments::fuzz_96k_jsonSize },
 
-        { ModelDocuments::tube_192k_json,       ModelDocuments::tube_192k_jsonSize },
-        { ModelDocuments::tape_192k_json,       ModelDocuments::tape_192k_jsonSize },
-        { ModelDocuments::transformer_192k_json, ModelDocuments::transformer_192k_jsonSize },
-        { ModelDocuments::transistor_192k_json, ModelDocuments::transistor_192k_jsonSize },
+        { ModelDocuments::tube_192k_json,  ModelDocuments::tube_192k_jsonSize },
+        { ModelDocuments::tape_192k_json,  ModelDocuments::tape_192k_jsonSize },
+        { ModelDocuments::iron_192k_json,  ModelDocuments::iron_192k_jsonSize },
+        { ModelDocuments::fuzz_192k_json,  ModelDocuments::fuzz_192k_jsonSize },
     };
 }
 

@@ -10,7 +10,7 @@ using namespace talv::test;
 TEST (ModelBank, EachSlotPairHoldsTheDocumentOfItsDriveTypeAndRateGroup)
 {
     // The documents of the drive types tube, tape, iron and fuzz, by file name.
-    const char* documentNames[ModelBank::numDriveTypes] = { "tube", "tape", "transformer", "transistor" };
+    const char* documentNames[ModelBank::numDriveTypes] = { "tube", "tape", "iron", "fuzz" };
     const char* rateGroups[ModelBank::numRateGroups] = { "44k1", "48k", "88k2", "96k", "192k" };
     const auto folder = juce::File (TALV_TEST_DATA_DIR).getSiblingFile ("resources").getChildFile ("models");
 

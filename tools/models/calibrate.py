@@ -14,7 +14,7 @@ deviation over the sweep under two conditions that win over flatness:
     harmonics of a 100 Hz and a 1 kHz sine at -20 dBFS stay at or below
     -45 dBc;
   - each type keeps its character: the tube's second harmonic leads its
-    third at moderate levels, and the transformer distorts a 50 Hz tone at
+    third at moderate levels, and iron distorts a 50 Hz tone at
     least 20 dB more than a 1 kHz tone at the same level.
 
 Writes calibration.json beside it.
@@ -39,7 +39,7 @@ PROGRAM_DB = -18.0
 LOW_DRIVE_THD_DB = -45.0
 LOW_DRIVE_COMPRESSION_DB = 0.5
 TUBE_H2_LEAD_DB = 3.0
-TRANSFORMER_LOW_BAND_LEAD_DB = 20.0
+IRON_LOW_BAND_LEAD_DB = 20.0
 
 # The fitted parameters of each type and where the search starts.
 START = (
@@ -97,10 +97,10 @@ def penalties(drive_type, params):
         for drive in (0.2, 0.5):
             h = harmonics_dbc(drive_type, params, 100.0, -18.0, drive)
             p += 0.2 * max(h[1] - h[0] + TUBE_H2_LEAD_DB, 0.0)
-    if circuits.DRIVE_TYPES[drive_type] == "transformer":
+    if circuits.DRIVE_TYPES[drive_type] == "iron":
         low = thd_db(drive_type, params, 50.0, -18.0, 0.5)
         mid = thd_db(drive_type, params, 1000.0, -18.0, 0.5)
-        p += 0.3 * max(mid - low + TRANSFORMER_LOW_BAND_LEAD_DB, 0.0)
+        p += 0.3 * max(mid - low + IRON_LOW_BAND_LEAD_DB, 0.0)
     return p
 
 

@@ -17,28 +17,29 @@ The four characters:
                de-emphasis that undoes the small-signal chain exactly: quiet
                material comes back flat, loud highs saturate first (a
                high-frequency loss that grows with level)
-  transformer  the core saturates on the flux, which follows the low band:
-               a 50 Hz tone distorts far more than a 1 kHz tone at the same
-               level, while the rest passes clean; a soft output limit
-  transistor   a partial bass cut and a gentle high cut at the input, a gain
-               stage with clipping diodes in its feedback (a hard-kneed
+  iron         an output transformer: the core saturates on the flux, which
+               follows the low band: a 50 Hz tone distorts far more than a
+               1 kHz tone at the same level, while the rest passes clean; a
+               soft output limit
+  fuzz         a transistor stage: a partial bass cut and a gentle high cut
+               at the input, a gain stage with clipping diodes in its feedback (a hard-kneed
                symmetric clipper above which the stage's base gain remains:
                odd harmonics), a darkening output filter
 
 Every circuit's parameters are fitted by calibrate.py (calibration.json):
   g      small-signal gain
-  s      saturation level of the curve (tube, tape, transistor)
+  s      saturation level of the curve (tube, tape, fuzz)
   r      tube: how much later the negative swing saturates than the positive
-  tail   tube, transistor: slope that remains past the knee, as a share of g
-  n      transistor: sharpness of the clipper's knee
-  phis   transformer: flux at which the core saturates
-  lim    transformer: level of the soft output limit
+  tail   tube, fuzz: slope that remains past the knee, as a share of g
+  n      fuzz: sharpness of the clipper's knee
+  phis   iron: flux at which the core saturates
+  lim    iron: level of the soft output limit
 """
 
 import numpy as np
 from scipy import signal
 
-DRIVE_TYPES = ("tube", "tape", "transformer", "transistor")
+DRIVE_TYPES = ("tube", "tape", "iron", "fuzz")
 
 # Rate groups: name, training rate, internal oversampling factor. Every group
 # renders at 352.8 or 384 kHz inside, so the circuits sound the same in every
@@ -56,10 +57,10 @@ TAPE_EMPHASIS_HZ = 3000.0
 TAPE_LAG_HZ = 800.0
 TAPE_LAG_AMOUNT = 0.3
 TAPE_GAP_LOSS_HZ = 18000.0
-TRANSFORMER_FLUX_HZ = 500.0
-TRANSISTOR_BASS_CUT_HZ = 150.0
-TRANSISTOR_INPUT_HZ = 9000.0
-TRANSISTOR_OUTPUT_HZ = 12000.0
+IRON_FLUX_HZ = 500.0
+FUZZ_BASS_CUT_HZ = 150.0
+FUZZ_INPUT_HZ = 9000.0
+FUZZ_OUTPUT_HZ = 12000.0
 
 
 def _first_order(fc, fs, btype="low"):
@@ -92,23 +93,23 @@ def _tape(x, fs, p):
     return _lp1(p["s"] * y, TAPE_GAP_LOSS_HZ, fs)
 
 
-def _transformer(x, fs, p):
+def _iron(x, fs, p):
     y = p["g"] * x
-    flux = _lp1(y, TRANSFORMER_FLUX_HZ, fs)
+    flux = _lp1(y, IRON_FLUX_HZ, fs)
     y = y - flux + p["phis"] * np.tanh(flux / p["phis"])
     return y / np.sqrt(1.0 + (y / p["lim"]) ** 2)
 
 
-def _transistor(x, fs, p):
-    x = x - 0.5 * _lp1(x, TRANSISTOR_BASS_CUT_HZ, fs)
-    u = p["g"] * _lp1(x, TRANSISTOR_INPUT_HZ, fs) / p["s"]
+def _fuzz(x, fs, p):
+    x = x - 0.5 * _lp1(x, FUZZ_BASS_CUT_HZ, fs)
+    u = p["g"] * _lp1(x, FUZZ_INPUT_HZ, fs) / p["s"]
     n = p["n"]
     clipped = u / (1.0 + np.abs(u) ** n) ** (1.0 / n)
     y = p["s"] * (p["tail"] * u + (1.0 - p["tail"]) * clipped)
-    return _lp1(y, TRANSISTOR_OUTPUT_HZ, fs)
+    return _lp1(y, FUZZ_OUTPUT_HZ, fs)
 
 
-_CIRCUITS = (_tube, _tape, _transformer, _transistor)
+_CIRCUITS = (_tube, _tape, _iron, _fuzz)
 
 # Whether a circuit is odd: its answer to -x is minus its answer to x, so it
 # makes no harmonics of even order. Only the tube is not.

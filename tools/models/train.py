@@ -8,7 +8,7 @@ each with an update, carrying the state over. Some excerpts of every batch
 start from the zero state just before the onset of a clip, so the network
 learns that silence gives silence and meets a jump from rest (a host's
 first block after a reset) as the circuit does. For the circuits that are
-odd (tape, transformer, transistor) the network is one whose answer is
+odd (tape, iron, fuzz) the network is one whose answer is
 exactly odd too (network.OddDriveNetwork), so it cannot add harmonics of
 even order that the circuit lacks.
 
