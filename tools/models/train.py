@@ -14,15 +14,18 @@ even order that the circuit lacks.
 
 Loss, per excerpt: the pre-emphasised error-to-signal ratio, plus the plain
 one, plus a DC term; a stage may add a term for output beyond the circuit's
-magnitude and one for the excerpt's level against the circuit's. The ratios
-are taken per excerpt, with an energy floor at -100 dBFS, so quiet passages,
-fades and tails count as much as loud material.
+magnitude, one for the excerpt's level against the circuit's, one for the
+answer to steps from rest, and one against folding on loud high sines. The
+ratios are taken per excerpt, with an energy floor at -100 dBFS, so quiet
+passages, fades and tails count as much as loud material.
 
 Every stage keeps the weights with the lowest selection score: the held-out
 ESR, plus the ESR over a drive sweep of pink noise, on quiet pink noise
 (-80 and -60 dBFS), on full-scale signals and on loud high sines (none of
-them trained on), plus a penalty for peaks far above the circuit's. A stage
-starts from the best weights so far.
+them trained on), plus a penalty for peaks far above the circuit's. The
+onset and folding stages add the error of the answers to steps from rest,
+the folding stage also the folding on fixed high sines. A stage starts from
+the best weights so far.
 """
 
 import hashlib
@@ -54,18 +57,42 @@ WARM_START_LR = 2e-3
 
 # Learning rate from and to over the stage, and the weights of the
 # overshoot, level and reset terms.
-Stage = namedtuple("Stage", "label lr_start lr_end overshoot level reset", defaults=(0.0,))
+Stage = namedtuple("Stage", "label lr_start lr_end overshoot level reset alias judge_steps",
+                   defaults=(0.0, 0.0, False))
 STAGES = {
     "base": Stage("base stage", lr_start=5e-3, lr_end=3e-4, overshoot=0.0, level=0.0),
     "refine": Stage("refining stage", lr_start=1e-3, lr_end=3e-5, overshoot=0.2, level=0.1),
     "reset": Stage("reset stage", lr_start=3e-4, lr_end=2e-5, overshoot=0.5, level=0.1, reset=0.1),
+    "onset": Stage("onset stage", lr_start=3e-4, lr_end=2e-5, overshoot=0.5, level=0.1, reset=1.0,
+                   judge_steps=True),
+    "alias": Stage("folding stage", lr_start=3e-4, lr_end=2e-5, overshoot=0.5, level=0.1, reset=0.1,
+                   alias=0.01, judge_steps=True),
 }
+# Weight of the step answers' error in the score of a stage that judges them.
+STEP_SCORE_WEIGHT = 0.1
 
 # Reset term: steps of these heights into the zero state (a host's first
 # block after a reset that starts loud), and the length of their answer
 # compared with the circuit's (seconds).
 RESET_HEIGHTS = np.linspace(-1.0, 1.0, 17)
 RESET_SECONDS = 0.001
+
+# Folding term: loud high sines from the zero state, left to settle; then
+# every component of the network's answer between 20 Hz and 20 kHz that is
+# neither the sine, nor one of its harmonics, nor DC is folding that the
+# circuit, rendered oversampled, does not make. Its energy against the
+# fundamental's counts on a log scale above ALIAS_FLOOR (-80 dBc), so
+# -50 dBc costs about as much more than -60 dBc as -60 dBc more than -70.
+ALIAS_PROBES = 8
+ALIAS_SETTLE = 512
+ALIAS_WINDOW = 1024
+ALIAS_FLOOR = 1e-8
+ALIAS_GUARD_BINS = 5
+ALIAS_AMPLITUDES = (0.25, 1.0)
+ALIAS_HZ = (4000.0, 20000.0)
+# The probes the selection score measures folding on (Hz; amplitudes as
+# ALIAS_AMPLITUDES' ends).
+ALIAS_SCORE_HZ = (6100.0, 10700.0, 14300.0, 18900.0)
 
 # Per rate group: window length, warm-up length, windows per batch, batches
 # between evaluations, and the weight of the plain ESR beside the
@@ -228,13 +255,15 @@ def as_exported(model):
     return network.module_from_weights(weights)
 
 
-def score(model, data, fs):
+def score(model, data, fs, alias=0.0, steps=None):
     """Held-out ESR + mean ESR over the drive sweep, the quiet noise and the
     high sines + half the mean ESR on the full-scale signals + a penalty for
     full-scale peaks (onsets from rest included) more than 1.25x the
     circuit's, measured on the model as
     it will be exported. The ESRs leave out the first 50 ms (the peaks do
-    not)."""
+    not). With `alias`, the folding cost on the score's probes at that
+    weight too; with `steps` (see reset_steps), their answers' error at
+    STEP_SCORE_WEIGHT."""
     model = as_exported(model)
     out = run(model, data["select_x"])
     ref = data["select_y"].astype(np.float64)
@@ -244,8 +273,66 @@ def score(model, data, fs):
     stress_peaks = (np.max(np.abs(out[STRESS_ROWS]), axis=1)
                     / np.max(np.abs(ref[STRESS_ROWS]), axis=1))
     penalty = PEAK_PENALTY * np.sum(np.maximum(stress_peaks - 1.25, 0.0))
+    if alias:
+        with torch.no_grad():
+            penalty += alias * float(folding_cost(folding(model, score_probes(fs))))
+    if steps is not None:
+        penalty += STEP_SCORE_WEIGHT * step_error(model, steps)
     return (validate(model, data) + np.mean(row_esr[SWEEP_ROWS]) + np.mean(row_esr[QUIET_ROWS])
             + 0.5 * np.mean(row_esr[STRESS_ROWS]) + np.mean(row_esr[HIGH_ROWS]) + penalty)
+
+
+def _blackman_harris(n):
+    k = 2.0 * np.pi * np.arange(n) / n
+    return 0.35875 - 0.48829 * np.cos(k) + 0.14128 * np.cos(2 * k) - 0.01168 * np.cos(3 * k)
+
+
+def alias_probes(freqs, amplitudes, phases, fs):
+    """Sines of the given frequencies, amplitudes and phases at rate fs, one
+    per row, ALIAS_SETTLE + ALIAS_WINDOW long (float32), with their
+    frequencies and the rate."""
+    t = np.arange(ALIAS_SETTLE + ALIAS_WINDOW) / fs
+    x = amplitudes[:, None] * np.sin(2 * np.pi * freqs[:, None] * t[None, :] + phases[:, None])
+    return torch.from_numpy(x.astype(np.float32)), np.asarray(freqs, dtype=np.float64), fs
+
+
+def folding(model, probes):
+    """Per probe, the energy of the network's folded components against its
+    fundamental's (see ALIAS_FLOOR), over the window after the settling
+    stretch. Differentiable."""
+    x, freqs, fs = probes
+    with torch.no_grad():
+        _, state = model(x[:, :ALIAS_SETTLE])
+    out, _ = model(x[:, ALIAS_SETTLE:], state)
+    window = torch.from_numpy(_blackman_harris(ALIAS_WINDOW).astype(np.float32))
+    power = torch.fft.rfft(out * window).abs() ** 2
+    bins = np.arange(power.shape[1]) * fs / ALIAS_WINDOW
+    guard = ALIAS_GUARD_BINS * fs / ALIAS_WINDOW
+    folded = np.zeros(power.shape, dtype=bool)
+    fundamental = np.zeros(power.shape, dtype=bool)
+    for row, f0 in enumerate(freqs):
+        near_harmonic = np.abs(bins - f0 * np.round(bins / f0)) <= guard
+        folded[row] = (bins >= 20.0) & (bins <= 20000.0) & ~near_harmonic
+        fundamental[row] = np.abs(bins - f0) <= guard
+    folded_energy = (power * torch.from_numpy(folded)).sum(1)
+    fundamental_energy = (power * torch.from_numpy(fundamental)).sum(1)
+    return folded_energy / (fundamental_energy + 1e-12)
+
+
+def folding_cost(ratio):
+    return torch.log1p(ratio / ALIAS_FLOOR).mean()
+
+
+def score_probes(fs):
+    freqs = np.repeat(np.array(ALIAS_SCORE_HZ), 2)
+    amplitudes = np.tile(np.array(ALIAS_AMPLITUDES), len(ALIAS_SCORE_HZ))
+    return alias_probes(freqs, amplitudes, np.zeros(len(freqs)), fs)
+
+
+def training_probes(fs, rng):
+    freqs = np.exp(rng.uniform(np.log(ALIAS_HZ[0]), np.log(ALIAS_HZ[1]), ALIAS_PROBES))
+    amplitudes = rng.uniform(*ALIAS_AMPLITUDES, ALIAS_PROBES)
+    return alias_probes(freqs, amplitudes, rng.uniform(0.0, 2 * np.pi, ALIAS_PROBES), fs)
 
 
 def reset_steps(drive_type, group):
@@ -257,6 +344,14 @@ def reset_steps(drive_type, group):
     y = circuit.rows(x)[:, :n]
     return (torch.from_numpy(x[:, :n].astype(np.float32)),
             torch.from_numpy(y.astype(np.float32)))
+
+
+def step_error(model, steps):
+    """Squared error of the answers to the reset steps, summed over their
+    samples, mean over the heights."""
+    with torch.no_grad():
+        out, _ = model(steps[0])
+    return float(((out - steps[1]) ** 2).sum(1).mean())
 
 
 def impulse_tail_db(model, fs):
@@ -316,11 +411,12 @@ def _batch(data, onset_at, settings, rng):
     return torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
 
 
-def _train_batch(model, opt, xb, yb, settings, pre, stage, steps):
+def _train_batch(model, opt, xb, yb, settings, pre, stage, steps, probes=None):
     """One batch: the warm-up without gradients, then one update per window.
     A stage with a reset term also compares the network's answer to the
     reset steps with the circuit's, summed over the samples, so that the
-    first sample's jump counts in full."""
+    first sample's jump counts in full. A stage with a folding term adds the
+    folding cost of `probes` to the last window's update."""
     warmup, window = settings.warmup, settings.window
     with torch.no_grad():
         _, (h, c) = model(xb[:, :warmup])
@@ -334,6 +430,8 @@ def _train_batch(model, opt, xb, yb, settings, pre, stage, steps):
         if stage.reset:
             steps_out, _ = model(steps[0])
             loss = loss + stage.reset * ((steps_out - steps[1]) ** 2).sum(1).mean()
+        if stage.alias and w == settings.windows - 1:
+            loss = loss + stage.alias * folding_cost(folding(model, probes))
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -359,9 +457,13 @@ def _save_checkpoint(name, ckpt, model, opt):
     os.replace(path + ".tmp", path)
 
 
-def _keep_if_best(ckpt, model, data, fs, log, total):
+def _stage_score(model, data, fs, stage, steps):
+    return score(model, data, fs, stage.alias, steps if stage.judge_steps else None)
+
+
+def _keep_if_best(ckpt, model, data, fs, log, total, stage, steps):
     v = validate(model, data)
-    s = score(model, data, fs)
+    s = _stage_score(model, data, fs, stage, steps)
     if s < ckpt["best_score"]:
         ckpt.update(best_score=s, best_esr=v,
                     best_state={k: t.clone() for k, t in model.state_dict().items()})
@@ -431,6 +533,10 @@ def train(name, recipe, parent=None, deadline=None, log=print):
             # A stage starts from the best weights so far.
             model.load_state_dict(ckpt["best_state"])
             ckpt["stage"] = index
+            if stage.alias or stage.judge_steps:
+                # The stage's score counts more: the best weights so far are
+                # judged again by it.
+                ckpt["best_score"] = _stage_score(model, data, fs, stage, steps)
             log("%s: %s from batch %d" % (name, stage.label, first))
         lr_start = ckpt["first_lr"] if index == 0 else stage.lr_start
         t_last = time.time()
@@ -444,12 +550,13 @@ def train(name, recipe, parent=None, deadline=None, log=print):
             idx = _batch(data, onset_at, settings, rng)
             for g in opt.param_groups:
                 g["lr"] = lr_start * (stage.lr_end / lr_start) ** ((b - first) / (end - first))
-            _train_batch(model, opt, x_all[idx], y_all[idx], settings, pre, stage, steps)
+            probes = training_probes(fs, rng) if stage.alias else None
+            _train_batch(model, opt, x_all[idx], y_all[idx], settings, pre, stage, steps, probes)
             ckpt["batches"] = b + 1
             if ckpt["batches"] % settings.eval_every == 0 or ckpt["batches"] == end:
                 now = time.time()
                 ckpt["seconds"] += now - t_last
                 t_last = now
-                _keep_if_best(ckpt, model, data, fs, log, total)
+                _keep_if_best(ckpt, model, data, fs, log, total, stage, steps)
                 _save_checkpoint(name, ckpt, model, opt)
     return ckpt

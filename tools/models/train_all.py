@@ -42,9 +42,23 @@ GROUP_RECIPES = {
 }
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
 
+# Stages some models run after their group's recipe: longer training where
+# the group's recipe left them short of their targets, and a stage against
+# folding for the 192 kHz networks that "Ultra Mode" runs.
+FURTHER_STAGES = {
+    "tape_48k": (("onset", 600),),
+    "tape_44k1": (("onset", 300),),
+    "iron_48k": (("refine", 1800), ("reset", 200)),
+    "fuzz_192k": (("refine", 1400), ("reset", 200)),
+    "tube_96k": (("onset", 400),),
+    "tube_88k2": (("onset", 400),),
+    "tube_192k": (("alias", 1200),),
+    "tape_192k": (("alias", 1200),),
+}
+
 # One recipe per model.
-RECIPES = {"%s_%s" % (t, g): recipe for t in circuits.DRIVE_TYPES
-           for g, recipe in GROUP_RECIPES.items()}
+RECIPES = {"%s_%s" % (t, g): recipe + FURTHER_STAGES.get("%s_%s" % (t, g), ())
+           for t in circuits.DRIVE_TYPES for g, recipe in GROUP_RECIPES.items()}
 
 
 def _log(msg):
