@@ -52,7 +52,7 @@ FURTHER_STAGES = {
     "fuzz_192k": (("refine", 1400), ("reset", 200)),
     "tube_96k": (("onset", 400),),
     "tube_88k2": (("onset", 400),),
-    "tube_192k": (("alias", 1200),),
+    "tube_192k": (("alias", 1200), ("alias", 600)),
     "tape_192k": (("alias", 1200),),
 }
 
