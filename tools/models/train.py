@@ -36,6 +36,7 @@ from collections import namedtuple
 
 import numpy as np
 import torch
+from scipy import signal
 
 import calibrate
 import circuits
@@ -93,6 +94,8 @@ ALIAS_HZ = (4000.0, 20000.0)
 # The probes the selection score measures folding on (Hz; amplitudes as
 # ALIAS_AMPLITUDES' ends).
 ALIAS_SCORE_HZ = (6100.0, 10700.0, 14300.0, 18900.0)
+_ALIAS_WINDOW_SHAPE = torch.from_numpy(
+    signal.windows.blackmanharris(ALIAS_WINDOW, sym=False).astype(np.float32))
 
 # Per rate group: window length, warm-up length, windows per batch, batches
 # between evaluations, and the weight of the plain ESR beside the
@@ -277,14 +280,10 @@ def score(model, data, fs, alias=0.0, steps=None):
         with torch.no_grad():
             penalty += alias * float(folding_cost(folding(model, score_probes(fs))))
     if steps is not None:
-        penalty += STEP_SCORE_WEIGHT * step_error(model, steps)
+        with torch.no_grad():
+            penalty += STEP_SCORE_WEIGHT * float(step_loss(model, steps))
     return (validate(model, data) + np.mean(row_esr[SWEEP_ROWS]) + np.mean(row_esr[QUIET_ROWS])
             + 0.5 * np.mean(row_esr[STRESS_ROWS]) + np.mean(row_esr[HIGH_ROWS]) + penalty)
-
-
-def _blackman_harris(n):
-    k = 2.0 * np.pi * np.arange(n) / n
-    return 0.35875 - 0.48829 * np.cos(k) + 0.14128 * np.cos(2 * k) - 0.01168 * np.cos(3 * k)
 
 
 def alias_probes(freqs, amplitudes, phases, fs):
@@ -304,8 +303,7 @@ def folding(model, probes):
     with torch.no_grad():
         _, state = model(x[:, :ALIAS_SETTLE])
     out, _ = model(x[:, ALIAS_SETTLE:], state)
-    window = torch.from_numpy(_blackman_harris(ALIAS_WINDOW).astype(np.float32))
-    power = torch.fft.rfft(out * window).abs() ** 2
+    power = torch.fft.rfft(out * _ALIAS_WINDOW_SHAPE).abs() ** 2
     bins = np.arange(power.shape[1]) * fs / ALIAS_WINDOW
     guard = ALIAS_GUARD_BINS * fs / ALIAS_WINDOW
     folded = np.zeros(power.shape, dtype=bool)
@@ -346,12 +344,12 @@ def reset_steps(drive_type, group):
             torch.from_numpy(y.astype(np.float32)))
 
 
-def step_error(model, steps):
+def step_loss(model, steps):
     """Squared error of the answers to the reset steps, summed over their
-    samples, mean over the heights."""
-    with torch.no_grad():
-        out, _ = model(steps[0])
-    return float(((out - steps[1]) ** 2).sum(1).mean())
+    samples (so the first sample's jump counts in full), mean over the
+    heights. Differentiable."""
+    out, _ = model(steps[0])
+    return ((out - steps[1]) ** 2).sum(1).mean()
 
 
 def impulse_tail_db(model, fs):
@@ -414,8 +412,7 @@ def _batch(data, onset_at, settings, rng):
 def _train_batch(model, opt, xb, yb, settings, pre, stage, steps, probes=None):
     """One batch: the warm-up without gradients, then one update per window.
     A stage with a reset term also compares the network's answer to the
-    reset steps with the circuit's, summed over the samples, so that the
-    first sample's jump counts in full. A stage with a folding term adds the
+    reset steps with the circuit's (step_loss). A stage with a folding term adds the
     folding cost of `probes` to the last window's update."""
     warmup, window = settings.warmup, settings.window
     with torch.no_grad():
@@ -428,8 +425,7 @@ def _train_batch(model, opt, xb, yb, settings, pre, stage, steps, probes=None):
         out, state = model(xb[:, sl], state)
         loss = loss_fn(out, yb[:, sl], pre, settings.plain_weight, stage)
         if stage.reset:
-            steps_out, _ = model(steps[0])
-            loss = loss + stage.reset * ((steps_out - steps[1]) ** 2).sum(1).mean()
+            loss = loss + stage.reset * step_loss(model, steps)
         if stage.alias and w == settings.windows - 1:
             loss = loss + stage.alias * folding_cost(folding(model, probes))
         opt.zero_grad()
@@ -533,10 +529,8 @@ def train(name, recipe, parent=None, deadline=None, log=print):
             # A stage starts from the best weights so far.
             model.load_state_dict(ckpt["best_state"])
             ckpt["stage"] = index
-            if stage.alias or stage.judge_steps:
-                # The stage's score counts more: the best weights so far are
-                # judged again by it.
-                ckpt["best_score"] = _stage_score(model, data, fs, stage, steps)
+            # Each stage judges the best weights so far by its own score.
+            ckpt["best_score"] = _stage_score(model, data, fs, stage, steps)
             log("%s: %s from batch %d" % (name, stage.label, first))
         lr_start = ckpt["first_lr"] if index == 0 else stage.lr_start
         t_last = time.time()
