@@ -54,12 +54,15 @@ ZERO_STATE_ITEMS = 4
 ENERGY_FLOOR = 1e-10  # per sample: -100 dBFS
 OVERSHOOT_MARGIN = 0.05
 PEAK_PENALTY = 0.5
+PEAK_LIMIT = 1.25
 WARM_START_LR = 2e-3
 
-# Learning rate from and to over the stage, and the weights of the
-# overshoot, level and reset terms.
-Stage = namedtuple("Stage", "label lr_start lr_end overshoot level reset alias judge_steps",
-                   defaults=(0.0, 0.0, False))
+# Learning rate from and to over the stage, the weights of the overshoot,
+# level, reset, folding and harmonic terms, whether the selection judges the
+# reset steps, and the full-scale peak (against the circuit's) above which
+# the selection penalises.
+Stage = namedtuple("Stage", "label lr_start lr_end overshoot level reset alias harmonic "
+                   "judge_steps peak_limit", defaults=(0.0, 0.0, 0.0, False, PEAK_LIMIT))
 STAGES = {
     "base": Stage("base stage", lr_start=5e-3, lr_end=3e-4, overshoot=0.0, level=0.0),
     "refine": Stage("refining stage", lr_start=1e-3, lr_end=3e-5, overshoot=0.2, level=0.1),
@@ -68,6 +71,8 @@ STAGES = {
                    judge_steps=True),
     "alias": Stage("folding stage", lr_start=3e-4, lr_end=2e-5, overshoot=0.5, level=0.1, reset=0.1,
                    alias=0.01, judge_steps=True),
+    "harmonic": Stage("harmonic stage", lr_start=3e-4, lr_end=2e-5, overshoot=0.5, level=0.1,
+                      reset=0.1, harmonic=0.02, judge_steps=True),
 }
 # Weight of the step answers' error in the score of a stage that judges them.
 STEP_SCORE_WEIGHT = 0.1
@@ -97,17 +102,37 @@ ALIAS_SCORE_HZ = (6100.0, 10700.0, 14300.0, 18900.0)
 _ALIAS_WINDOW_SHAPE = torch.from_numpy(
     signal.windows.blackmanharris(ALIAS_WINDOW, sym=False).astype(np.float32))
 
+# Harmonic term: sines of whole-bin frequencies from rest, their circuit's
+# answer rendered beside them; after a settling stretch, harmonics 2 to 9
+# of the network's answer against the circuit's, each as its power against
+# the fundamental's plus HARMONIC_FLOOR (-60 dBc), on a log scale. The
+# error-to-signal ratio hardly sees a harmonic at -40 dBc (a hundredth of
+# the amplitude), yet that is what a listener hears of a drive's character.
+HARMONIC_PROBES = 8
+HARMONIC_COUNT = 9
+HARMONIC_FLOOR = 1e-6
+HARMONIC_HZ = (60.0, 3000.0)
+HARMONIC_AMPLITUDES = (0.01, 1.0)
+# The probes the selection score measures harmonics on: near 100 Hz and
+# 1 kHz, at the network input levels of a sine at -18 and -6 dBFS over the
+# drive range.
+HARMONIC_SCORE_HZ = (117.0, 1050.0)
+HARMONIC_SCORE_AMPLITUDES = (0.03, 0.08, 0.2, 0.5)
+
 # Per rate group: window length, warm-up length, windows per batch, batches
 # between evaluations, and the weight of the plain ESR beside the
 # pre-emphasised one (at the high rates the pre-emphasis weighs the top of
 # the spectrum far above the middle band, which then needs the plain ESR).
-RateSettings = namedtuple("RateSettings", "window warmup windows eval_every plain_weight")
+# The last field is the harmonic term's analysis length (its settling
+# stretch is half as long).
+RateSettings = namedtuple("RateSettings",
+                          "window warmup windows eval_every plain_weight harmonic_window")
 RATE_SETTINGS = {
-    "44k1": RateSettings(512, 1024, 6, 100, 0.5),
-    "48k": RateSettings(512, 1024, 6, 100, 0.5),
-    "88k2": RateSettings(1024, 2048, 4, 80, 1.0),
-    "96k": RateSettings(1024, 2048, 4, 80, 1.0),
-    "192k": RateSettings(1024, 2048, 4, 80, 2.0),
+    "44k1": RateSettings(512, 1024, 6, 100, 0.5, 2048),
+    "48k": RateSettings(512, 1024, 6, 100, 0.5, 2048),
+    "88k2": RateSettings(1024, 2048, 4, 80, 1.0, 4096),
+    "96k": RateSettings(1024, 2048, 4, 80, 1.0, 4096),
+    "192k": RateSettings(1024, 2048, 4, 80, 2.0, 4096),
 }
 
 # The selection signals: (family, seconds) in the order of the score's rows.
@@ -258,15 +283,17 @@ def as_exported(model):
     return network.module_from_weights(weights)
 
 
-def score(model, data, fs, alias=0.0, steps=None):
+def score(model, data, fs, alias=0.0, steps=None, harmonic=0.0, tones=None,
+          peak_limit=PEAK_LIMIT):
     """Held-out ESR + mean ESR over the drive sweep, the quiet noise and the
     high sines + half the mean ESR on the full-scale signals + a penalty for
-    full-scale peaks (onsets from rest included) more than 1.25x the
-    circuit's, measured on the model as
+    full-scale peaks (onsets from rest included) more than peak_limit times
+    the circuit's, measured on the model as
     it will be exported. The ESRs leave out the first 50 ms (the peaks do
     not). With `alias`, the folding cost on the score's probes at that
     weight too; with `steps` (see reset_steps), their answers' error at
-    STEP_SCORE_WEIGHT."""
+    STEP_SCORE_WEIGHT; with `harmonic`, the harmonic error on `tones` (see
+    harmonic_probes) at that weight."""
     model = as_exported(model)
     out = run(model, data["select_x"])
     ref = data["select_y"].astype(np.float64)
@@ -275,13 +302,16 @@ def score(model, data, fs, alias=0.0, steps=None):
                         for o, r, n in zip(out, ref, data["select_len"])])
     stress_peaks = (np.max(np.abs(out[STRESS_ROWS]), axis=1)
                     / np.max(np.abs(ref[STRESS_ROWS]), axis=1))
-    penalty = PEAK_PENALTY * np.sum(np.maximum(stress_peaks - 1.25, 0.0))
+    penalty = PEAK_PENALTY * np.sum(np.maximum(stress_peaks - peak_limit, 0.0))
     if alias:
         with torch.no_grad():
             penalty += alias * float(folding_cost(folding(model, score_probes(fs))))
     if steps is not None:
         with torch.no_grad():
             penalty += STEP_SCORE_WEIGHT * float(step_loss(model, steps))
+    if harmonic:
+        with torch.no_grad():
+            penalty += harmonic * float(harmonic_error(model, tones))
     return (validate(model, data) + np.mean(row_esr[SWEEP_ROWS]) + np.mean(row_esr[QUIET_ROWS])
             + 0.5 * np.mean(row_esr[STRESS_ROWS]) + np.mean(row_esr[HIGH_ROWS]) + penalty)
 
@@ -331,6 +361,65 @@ def training_probes(fs, rng):
     freqs = np.exp(rng.uniform(np.log(ALIAS_HZ[0]), np.log(ALIAS_HZ[1]), ALIAS_PROBES))
     amplitudes = rng.uniform(*ALIAS_AMPLITUDES, ALIAS_PROBES)
     return alias_probes(freqs, amplitudes, rng.uniform(0.0, 2 * np.pi, ALIAS_PROBES), fs)
+
+
+def harmonic_probes(circuit, bins, amplitudes, phases, window):
+    """Sines whose frequencies are whole bins of a `window`-long analysis at
+    the circuit's rate, one per row, window // 2 + window long, with the
+    circuit's answer to each from rest (float32), the bins and the rate."""
+    n = window // 2 + window
+    t = np.arange(n)
+    x = amplitudes[:, None] * np.sin(2 * np.pi * bins[:, None] * t[None, :] / window
+                                     + phases[:, None])
+    return (torch.from_numpy(x.astype(np.float32)),
+            torch.from_numpy(circuit.rows(x).astype(np.float32)), np.asarray(bins), circuit.fs)
+
+
+def harmonic_score_probes(circuit, window):
+    bins = np.round(np.array(HARMONIC_SCORE_HZ) * window / circuit.fs).astype(int)
+    bins = np.repeat(bins, len(HARMONIC_SCORE_AMPLITUDES))
+    amplitudes = np.tile(np.array(HARMONIC_SCORE_AMPLITUDES), len(HARMONIC_SCORE_HZ))
+    return harmonic_probes(circuit, bins, amplitudes, np.zeros(len(bins)), window)
+
+
+def harmonic_training_probes(circuit, window, rng):
+    freqs = np.exp(rng.uniform(*np.log(HARMONIC_HZ), HARMONIC_PROBES))
+    bins = np.maximum(np.round(freqs * window / circuit.fs).astype(int), 2)
+    amplitudes = np.exp(rng.uniform(*np.log(HARMONIC_AMPLITUDES), HARMONIC_PROBES))
+    return harmonic_probes(circuit, bins, amplitudes,
+                           rng.uniform(0.0, 2 * np.pi, HARMONIC_PROBES), window)
+
+
+def _harmonic_levels(out, bins, fs):
+    """Power of harmonics 2..HARMONIC_COUNT against the fundamental's, per
+    row, of the periodic stretch `out` (whole periods, so no window), and a
+    mask of the harmonics that lie below 20 kHz and half the rate."""
+    power = torch.fft.rfft(out).abs() ** 2
+    window = out.shape[1]
+    order = np.arange(2, HARMONIC_COUNT + 1)
+    at = bins[:, None] * order[None, :]
+    keep = (at < window // 2) & (at * fs / window < 20000.0)
+    at = np.minimum(at, window // 2)
+    rows = np.arange(len(bins))[:, None]
+    fundamental = power[rows[:, 0], bins]
+    return power[rows, at] / (fundamental[:, None] + 1e-20), torch.from_numpy(keep)
+
+
+def harmonic_error(model, probes):
+    """Mean squared difference of the log harmonic levels (see
+    HARMONIC_FLOOR) of the network's and the circuit's answers to
+    `probes`, over the analysis stretch after the settling one.
+    Differentiable."""
+    x, y, bins, fs = probes
+    window = x.shape[1] * 2 // 3
+    settle = x.shape[1] - window
+    with torch.no_grad():
+        _, state = model(x[:, :settle])
+    out, _ = model(x[:, settle:], state)
+    net, keep = _harmonic_levels(out, bins, fs)
+    ref, _ = _harmonic_levels(y[:, settle:], bins, fs)
+    diff = torch.log(net + HARMONIC_FLOOR) - torch.log(ref + HARMONIC_FLOOR)
+    return (diff ** 2 * keep).sum() / keep.sum()
 
 
 def reset_steps(drive_type, group):
@@ -409,11 +498,12 @@ def _batch(data, onset_at, settings, rng):
     return torch.from_numpy(starts[:, None] + np.arange(span)[None, :])
 
 
-def _train_batch(model, opt, xb, yb, settings, pre, stage, steps, probes=None):
+def _train_batch(model, opt, xb, yb, settings, pre, stage, steps, probes=None, sines=None):
     """One batch: the warm-up without gradients, then one update per window.
     A stage with a reset term also compares the network's answer to the
-    reset steps with the circuit's (step_loss). A stage with a folding term adds the
-    folding cost of `probes` to the last window's update."""
+    reset steps with the circuit's (step_loss). A stage with a folding term
+    adds the folding cost of `probes`, one with a harmonic term the harmonic
+    error of `sines`, to the last window's update."""
     warmup, window = settings.warmup, settings.window
     with torch.no_grad():
         _, (h, c) = model(xb[:, :warmup])
@@ -428,6 +518,8 @@ def _train_batch(model, opt, xb, yb, settings, pre, stage, steps, probes=None):
             loss = loss + stage.reset * step_loss(model, steps)
         if stage.alias and w == settings.windows - 1:
             loss = loss + stage.alias * folding_cost(folding(model, probes))
+        if stage.harmonic and w == settings.windows - 1:
+            loss = loss + stage.harmonic * harmonic_error(model, sines)
         opt.zero_grad()
         loss.backward()
         torch.nn.utils.clip_grad_norm_(model.parameters(), 1.0)
@@ -453,13 +545,14 @@ def _save_checkpoint(name, ckpt, model, opt):
     os.replace(path + ".tmp", path)
 
 
-def _stage_score(model, data, fs, stage, steps):
-    return score(model, data, fs, stage.alias, steps if stage.judge_steps else None)
+def _stage_score(model, data, fs, stage, steps, tones):
+    return score(model, data, fs, stage.alias, steps if stage.judge_steps else None,
+                 stage.harmonic, tones, stage.peak_limit)
 
 
-def _keep_if_best(ckpt, model, data, fs, log, total, stage, steps):
+def _keep_if_best(ckpt, model, data, fs, log, total, stage, steps, tones):
     v = validate(model, data)
-    s = _stage_score(model, data, fs, stage, steps)
+    s = _stage_score(model, data, fs, stage, steps, tones)
     if s < ckpt["best_score"]:
         ckpt.update(best_score=s, best_esr=v,
                     best_state={k: t.clone() for k, t in model.state_dict().items()})
@@ -483,9 +576,13 @@ def _start(name, model, parent, data, fs, log):
 
 
 def stage_bounds(recipe):
-    """(stage name, first batch, end batch) of each step of a recipe."""
+    """(stage, first batch, end batch) of each step of a recipe. A step is
+    (stage name, batches), or (stage name, batches, {setting: value}) for a
+    named stage with some of its settings changed."""
     bounds, at = [], 0
-    for stage, count in recipe:
+    for step in recipe:
+        name, count = step[:2]
+        stage = STAGES[name]._replace(**(step[2] if len(step) > 2 else {}))
         bounds.append((stage, at, at + count))
         at += count
     return bounds
@@ -507,6 +604,8 @@ def train(name, recipe, parent=None, deadline=None, log=print):
     onset_at = onset_at[(onset_at >= settings.warmup + settings.window) & (onset_at < len(data["x"]) - span)]
     pre = float(0.85 ** (48000.0 / fs))
     steps = reset_steps(drive_type, group)
+    circuit = Rendering(drive_type, group)
+    tones = harmonic_score_probes(circuit, settings.harmonic_window)
     torch.manual_seed(SEED + 17 * drive_type + 3 * group_index(group))
 
     model = new_model(drive_type)
@@ -521,16 +620,15 @@ def train(name, recipe, parent=None, deadline=None, log=print):
         log("%s: resume at batch %d, best score %.4f" % (name, ckpt["batches"], ckpt["best_score"]))
 
     total = stage_bounds(recipe)[-1][2]
-    for index, (stage_name, first, end) in enumerate(stage_bounds(recipe)):
+    for index, (stage, first, end) in enumerate(stage_bounds(recipe)):
         if ckpt["batches"] >= end:
             continue
-        stage = STAGES[stage_name]
         if ckpt["stage"] != index:
             # A stage starts from the best weights so far.
             model.load_state_dict(ckpt["best_state"])
             ckpt["stage"] = index
             # Each stage judges the best weights so far by its own score.
-            ckpt["best_score"] = _stage_score(model, data, fs, stage, steps)
+            ckpt["best_score"] = _stage_score(model, data, fs, stage, steps, tones)
             log("%s: %s from batch %d" % (name, stage.label, first))
         lr_start = ckpt["first_lr"] if index == 0 else stage.lr_start
         t_last = time.time()
@@ -545,12 +643,15 @@ def train(name, recipe, parent=None, deadline=None, log=print):
             for g in opt.param_groups:
                 g["lr"] = lr_start * (stage.lr_end / lr_start) ** ((b - first) / (end - first))
             probes = training_probes(fs, rng) if stage.alias else None
-            _train_batch(model, opt, x_all[idx], y_all[idx], settings, pre, stage, steps, probes)
+            sines = (harmonic_training_probes(circuit, settings.harmonic_window, rng)
+                     if stage.harmonic else None)
+            _train_batch(model, opt, x_all[idx], y_all[idx], settings, pre, stage, steps,
+                         probes, sines)
             ckpt["batches"] = b + 1
             if ckpt["batches"] % settings.eval_every == 0 or ckpt["batches"] == end:
                 now = time.time()
                 ckpt["seconds"] += now - t_last
                 t_last = now
-                _keep_if_best(ckpt, model, data, fs, log, total, stage, steps)
+                _keep_if_best(ckpt, model, data, fs, log, total, stage, steps, tones)
                 _save_checkpoint(name, ckpt, model, opt)
     return ckpt

@@ -43,16 +43,25 @@ GROUP_RECIPES = {
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
 
 # Stages some models run after their group's recipe: longer training where
-# the group's recipe left them short of their targets, and a stage against
-# folding for the 192 kHz networks that "Ultra Mode" runs.
+# the group's recipe left them short of their targets, a stage against
+# folding for the 192 kHz networks that "Ultra Mode" runs, and harmonic terms
+# where a network's harmonics strayed from its circuit's. A step may change
+# settings of its stage by keyword (see train.stage_bounds).
 FURTHER_STAGES = {
-    "tape_48k": (("onset", 600),),
-    "tape_44k1": (("onset", 300),),
+    "tube_48k": (("refine", 600, {"harmonic": 0.02}),),
+    "tube_44k1": (("refine", 300, {"harmonic": 0.02}),),
+    "tape_48k": (("onset", 600), ("harmonic", 600, {"reset": 1.0, "peak_limit": 1.5})),
+    "tape_44k1": (("onset", 300), ("harmonic", 300, {"reset": 1.0, "peak_limit": 1.5})),
     "iron_48k": (("refine", 1800), ("reset", 200)),
-    "fuzz_192k": (("refine", 1400), ("reset", 200)),
+    "fuzz_48k": (("harmonic", 600),),
+    "fuzz_44k1": (("harmonic", 300),),
+    "fuzz_192k": (("refine", 1400), ("reset", 200), ("harmonic", 600),
+                  ("harmonic", 500, {"harmonic": 0.1})),
+    "iron_192k": (("harmonic", 800), ("harmonic", 500, {"harmonic": 0.1}),
+                  ("refine", 400, {"harmonic": 0.1, "peak_limit": 2.5})),
     "tube_96k": (("onset", 400),),
     "tube_88k2": (("onset", 400),),
-    "tube_192k": (("alias", 1200), ("alias", 600)),
+    "tube_192k": (("alias", 1200), ("alias", 600), ("refine", 400, {"alias": 0.01})),
     "tape_192k": (("alias", 1200),),
 }
 
@@ -68,7 +77,7 @@ def _log(msg):
 
 def scheduled_batches(name):
     """Batch count at which the training of model `name` is complete."""
-    return sum(count for _, count in RECIPES[name])
+    return sum(step[1] for step in RECIPES[name])
 
 
 def parent_of(name):
