@@ -325,14 +325,21 @@ def alias_probes(freqs, amplitudes, phases, fs):
     return torch.from_numpy(x.astype(np.float32)), np.asarray(freqs, dtype=np.float64), fs
 
 
+def settled_answer(model, x, settle):
+    """The network's answer to x after its first `settle` samples, which run
+    without gradients; differentiable."""
+    with torch.no_grad():
+        _, state = model(x[:, :settle])
+    out, _ = model(x[:, settle:], state)
+    return out
+
+
 def folding(model, probes):
     """Per probe, the energy of the network's folded components against its
     fundamental's (see ALIAS_FLOOR), over the window after the settling
     stretch. Differentiable."""
     x, freqs, fs = probes
-    with torch.no_grad():
-        _, state = model(x[:, :ALIAS_SETTLE])
-    out, _ = model(x[:, ALIAS_SETTLE:], state)
+    out = settled_answer(model, x, ALIAS_SETTLE)
     power = torch.fft.rfft(out * _ALIAS_WINDOW_SHAPE).abs() ** 2
     bins = np.arange(power.shape[1]) * fs / ALIAS_WINDOW
     guard = ALIAS_GUARD_BINS * fs / ALIAS_WINDOW
@@ -413,9 +420,7 @@ def harmonic_error(model, probes):
     x, y, bins, fs = probes
     window = x.shape[1] * 2 // 3
     settle = x.shape[1] - window
-    with torch.no_grad():
-        _, state = model(x[:, :settle])
-    out, _ = model(x[:, settle:], state)
+    out = settled_answer(model, x, settle)
     net, keep = _harmonic_levels(out, bins, fs)
     ref, _ = _harmonic_levels(y[:, settle:], bins, fs)
     diff = torch.log(net + HARMONIC_FLOOR) - torch.log(ref + HARMONIC_FLOOR)
