@@ -283,17 +283,18 @@ def as_exported(model):
     return network.module_from_weights(weights)
 
 
-def score(model, data, fs, alias=0.0, steps=None, harmonic=0.0, tones=None,
-          peak_limit=PEAK_LIMIT):
+def score(model, data, fs, stage=None, steps=None, tones=None):
     """Held-out ESR + mean ESR over the drive sweep, the quiet noise and the
     high sines + half the mean ESR on the full-scale signals + a penalty for
-    full-scale peaks (onsets from rest included) more than peak_limit times
-    the circuit's, measured on the model as
-    it will be exported. The ESRs leave out the first 50 ms (the peaks do
-    not). With `alias`, the folding cost on the score's probes at that
-    weight too; with `steps` (see reset_steps), their answers' error at
-    STEP_SCORE_WEIGHT; with `harmonic`, the harmonic error on `tones` (see
-    harmonic_probes) at that weight."""
+    full-scale peaks (onsets from rest included) more than the stage's
+    peak_limit times the circuit's, measured on the model as it will be
+    exported. The ESRs leave out the first 50 ms (the peaks do not). A stage
+    (the base stage when None) with a folding term adds the folding cost on
+    the score's probes at its weight; one that judges steps, the error of
+    the answers to `steps` (see reset_steps) at STEP_SCORE_WEIGHT; one with
+    a harmonic term, the harmonic error on `tones` (see
+    harmonic_score_probes) at its weight."""
+    stage = stage or STAGES["base"]
     model = as_exported(model)
     out = run(model, data["select_x"])
     ref = data["select_y"].astype(np.float64)
@@ -302,16 +303,14 @@ def score(model, data, fs, alias=0.0, steps=None, harmonic=0.0, tones=None,
                         for o, r, n in zip(out, ref, data["select_len"])])
     stress_peaks = (np.max(np.abs(out[STRESS_ROWS]), axis=1)
                     / np.max(np.abs(ref[STRESS_ROWS]), axis=1))
-    penalty = PEAK_PENALTY * np.sum(np.maximum(stress_peaks - peak_limit, 0.0))
-    if alias:
-        with torch.no_grad():
-            penalty += alias * float(folding_cost(folding(model, score_probes(fs))))
-    if steps is not None:
-        with torch.no_grad():
+    penalty = PEAK_PENALTY * np.sum(np.maximum(stress_peaks - stage.peak_limit, 0.0))
+    with torch.no_grad():
+        if stage.alias:
+            penalty += stage.alias * float(folding_cost(folding(model, score_probes(fs))))
+        if stage.judge_steps:
             penalty += STEP_SCORE_WEIGHT * float(step_loss(model, steps))
-    if harmonic:
-        with torch.no_grad():
-            penalty += harmonic * float(harmonic_error(model, tones))
+        if stage.harmonic:
+            penalty += stage.harmonic * float(harmonic_error(model, tones))
     return (validate(model, data) + np.mean(row_esr[SWEEP_ROWS]) + np.mean(row_esr[QUIET_ROWS])
             + 0.5 * np.mean(row_esr[STRESS_ROWS]) + np.mean(row_esr[HIGH_ROWS]) + penalty)
 
@@ -550,14 +549,9 @@ def _save_checkpoint(name, ckpt, model, opt):
     os.replace(path + ".tmp", path)
 
 
-def _stage_score(model, data, fs, stage, steps, tones):
-    return score(model, data, fs, stage.alias, steps if stage.judge_steps else None,
-                 stage.harmonic, tones, stage.peak_limit)
-
-
 def _keep_if_best(ckpt, model, data, fs, log, total, stage, steps, tones):
     v = validate(model, data)
-    s = _stage_score(model, data, fs, stage, steps, tones)
+    s = score(model, data, fs, stage, steps, tones)
     if s < ckpt["best_score"]:
         ckpt.update(best_score=s, best_esr=v,
                     best_state={k: t.clone() for k, t in model.state_dict().items()})
@@ -610,7 +604,9 @@ def train(name, recipe, parent=None, deadline=None, log=print):
     pre = float(0.85 ** (48000.0 / fs))
     steps = reset_steps(drive_type, group)
     circuit = Rendering(drive_type, group)
-    tones = harmonic_score_probes(circuit, settings.harmonic_window)
+    # The harmonic score's sines, rendered only for a recipe that scores them.
+    tones = (harmonic_score_probes(circuit, settings.harmonic_window)
+             if any(stage.harmonic for stage, _, _ in stage_bounds(recipe)) else None)
     torch.manual_seed(SEED + 17 * drive_type + 3 * group_index(group))
 
     model = new_model(drive_type)
@@ -633,7 +629,7 @@ def train(name, recipe, parent=None, deadline=None, log=print):
             model.load_state_dict(ckpt["best_state"])
             ckpt["stage"] = index
             # Each stage judges the best weights so far by its own score.
-            ckpt["best_score"] = _stage_score(model, data, fs, stage, steps, tones)
+            ckpt["best_score"] = score(model, data, fs, stage, steps, tones)
             log("%s: %s from batch %d" % (name, stage.label, first))
         lr_start = ckpt["first_lr"] if index == 0 else stage.lr_start
         t_last = time.time()
