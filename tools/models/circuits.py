@@ -41,15 +41,18 @@ from scipy import signal
 
 DRIVE_TYPES = ("tube", "tape", "iron", "fuzz")
 
-# Rate groups: name, training rate, internal oversampling factor. Every group
-# renders at 352.8 or 384 kHz inside, so the circuits sound the same in every
-# group.
+# Rate groups: name, training rate, internal oversampling factor. The groups
+# up to 96 kHz render at 352.8 or 384 kHz inside. The 192 kHz group renders
+# at 1.536 MHz: at 384 kHz the tape circuit, whose pre-emphasis drives the
+# highs hardest into its curve, folded enough of its harmonics back into the
+# band that its answer to full-scale white noise missed the fully
+# oversampled one by 4.9 % of its energy (0.1 % at 1.536 MHz).
 RATE_GROUPS = (
     ("44k1", 44100, 8),
     ("48k", 48000, 8),
     ("88k2", 88200, 4),
     ("96k", 96000, 4),
-    ("192k", 192000, 2),
+    ("192k", 192000, 8),
 )
 
 # Fixed corner frequencies (Hz) of the circuits' filters.

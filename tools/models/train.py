@@ -59,10 +59,11 @@ WARM_START_LR = 2e-3
 
 # Learning rate from and to over the stage, the weights of the overshoot,
 # level, reset, folding and harmonic terms, whether the selection judges the
-# reset steps, and the full-scale peak (against the circuit's) above which
-# the selection penalises.
+# reset steps, the full-scale peak (against the circuit's) above which the
+# selection penalises, and the weight of the pooled term (see loss_fn).
 Stage = namedtuple("Stage", "label lr_start lr_end overshoot level reset alias harmonic "
-                   "judge_steps peak_limit", defaults=(0.0, 0.0, 0.0, False, PEAK_LIMIT))
+                   "judge_steps peak_limit pooled",
+                   defaults=(0.0, 0.0, 0.0, False, PEAK_LIMIT, 0.0))
 STAGES = {
     "base": Stage("base stage", lr_start=5e-3, lr_end=3e-4, overshoot=0.0, level=0.0),
     "refine": Stage("refining stage", lr_start=1e-3, lr_end=3e-5, overshoot=0.2, level=0.1),
@@ -462,7 +463,11 @@ def loss_fn(out, target, pre, plain, stage):
     """Per-excerpt error-to-signal ratios (pre-emphasised, and plain at weight
     `plain`), a DC term, and the stage's overshoot and level terms, averaged
     over the excerpts. The energy floor keeps silent excerpts from dividing
-    by zero while still punishing output on silence."""
+    by zero while still punishing output on silence. The pooled term adds
+    the same two ratios over the whole batch, where each excerpt weighs as
+    much as its energy: the per-excerpt ratios give a quiet excerpt as much
+    say as a loud one, so a network can stay a few percent off on the
+    loudest, densest material, where its error is loudest too."""
     err = out - target
     floor = ENERGY_FLOOR * target.shape[1]
     pe = err[:, 1:] - pre * err[:, :-1]
@@ -479,7 +484,11 @@ def loss_fn(out, target, pre, plain, stage):
     if stage.level:
         ratio = torch.log(((out ** 2).sum(1) + floor) / (energy + floor))
         loss = loss + stage.level * ratio ** 2
-    return loss.mean()
+    loss = loss.mean()
+    if stage.pooled:
+        loss = loss + stage.pooled * ((pe ** 2).sum() / torch.clamp((pt ** 2).sum(), min=floor)
+                                      + plain * (err ** 2).sum() / torch.clamp(energy.sum(), min=floor))
+    return loss
 
 
 def onsets(x, gaps):
