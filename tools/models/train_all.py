@@ -7,7 +7,7 @@
 Calibrates the circuits if calibration.json is missing, then trains every
 model through its recipe (RECIPES) in a pool of processes (one thread each).
 The 44.1 kHz and 88.2 kHz models start from the trained 48 kHz and 96 kHz
-models of their type. Each model keeps a checkpoint under tools/models/cache/,
+models of their type, the 192 kHz iron model from the 96 kHz one. Each model keeps a checkpoint under tools/models/cache/,
 so a stopped run resumes where it was; a model whose recipe is done is only
 exported again. Every finished model is exported to
 resources/models/<type>_<rate>.json at once; the C++ fixture and REPORT.md
@@ -31,33 +31,48 @@ sys.path.insert(0, HERE)
 import calibrate  # noqa: E402
 import circuits  # noqa: E402
 
-# The recipe of each rate group: (stage, batches) in turn. The warm-started
-# groups need fewer batches.
+# The recipe of each rate group that trains from random weights: (stage,
+# batches) in turn.
 GROUP_RECIPES = {
     "48k": (("base", 1200), ("refine", 500), ("reset", 200)),
-    "44k1": (("base", 300), ("refine", 300), ("reset", 150)),
     "96k": (("base", 1100), ("refine", 500), ("reset", 200)),
-    "88k2": (("base", 300), ("refine", 300), ("reset", 150)),
     "192k": (("base", 800), ("refine", 500), ("reset", 200)),
 }
+# A warm-started model starts from the trained model of its type at a
+# neighbouring rate and needs fewer batches: the 44.1 and 88.2 kHz groups,
+# and the 192 kHz iron network, which from random weights settled far from
+# its 96 kHz sibling (at 7 % held-out ESR, where the 96 kHz network's
+# weights alone gave 8 % and fine-tuned 2.5 %).
+WARM_RECIPE = (("base", 300), ("refine", 300), ("reset", 150))
 PARENT_GROUP = {"44k1": "48k", "88k2": "96k"}
+WARM_STARTS = {"iron_192k": "iron_96k"}
 
 # Stages some models run after their group's recipe: longer training where
-# the group's recipe left them short of their targets, a stage against
-# folding for the 192 kHz networks that "Ultra Mode" runs, and harmonic terms
+# the group's recipe left them short of their targets, the pooled term where
+# the loudest material stayed off, stages against folding for the 192 kHz
+# networks that "Ultra Mode" runs and for tape at 48 kHz, and harmonic terms
 # where a network's harmonics strayed from its circuit's. A step may change
 # settings of its stage by keyword (see train.stage_bounds).
+# Tape at 44.1 and 48 kHz keeps the onset stage's step weight and a peak
+# limit of 1.5 in its later stages (see README), and keeps its harmonic term
+# while it learns not to fold.
+_TAPE_LATER = {"reset": 1.0, "peak_limit": 1.5}
+_TAPE_FOLDING = dict(_TAPE_LATER, overshoot=0.2, harmonic=0.02)
 FURTHER_STAGES = {
     "tube_48k": (("refine", 600, {"harmonic": 0.02}),),
     "tube_44k1": (("refine", 300, {"harmonic": 0.02}),),
-    "tape_48k": (("onset", 600), ("harmonic", 600, {"reset": 1.0, "peak_limit": 1.5})),
-    "tape_44k1": (("onset", 300), ("harmonic", 300, {"reset": 1.0, "peak_limit": 1.5})),
-    "iron_48k": (("refine", 1800), ("reset", 200)),
+    "tape_48k": (("onset", 600), ("harmonic", 600, _TAPE_LATER), ("alias", 600, _TAPE_FOLDING)),
+    "tape_44k1": (("onset", 300), ("harmonic", 300, _TAPE_LATER), ("alias", 300, _TAPE_FOLDING)),
+    "iron_48k": (("refine", 1800), ("reset", 200), ("refine", 800, {"pooled": 1.0}),
+                 ("refine", 600, {"pooled": 3.0})),
+    "iron_88k2": (("refine", 400, {"pooled": 1.0}),),
     "fuzz_48k": (("harmonic", 600),),
     "fuzz_44k1": (("harmonic", 300),),
     "fuzz_192k": (("refine", 1400), ("reset", 200), ("harmonic", 600),
                   ("harmonic", 500, {"harmonic": 0.1})),
-    "iron_192k": (("harmonic", 800), ("harmonic", 500, {"harmonic": 0.1})),
+    "iron_192k": (("refine", 400, {"pooled": 1.0}), ("harmonic", 400, {"pooled": 1.0}),
+                  ("harmonic", 300, {"harmonic": 0.1, "pooled": 1.0}),
+                  ("alias", 300, {"pooled": 1.0, "harmonic": 0.02, "alias": 0.03})),
     "tube_96k": (("onset", 400),),
     "tube_88k2": (("onset", 400),),
     "tube_192k": (("alias", 1200), ("alias", 600), ("refine", 400, {"alias": 0.01})),
@@ -65,8 +80,19 @@ FURTHER_STAGES = {
 }
 
 # One recipe per model.
-RECIPES = {"%s_%s" % (t, g): recipe + FURTHER_STAGES.get("%s_%s" % (t, g), ())
-           for t in circuits.DRIVE_TYPES for g, recipe in GROUP_RECIPES.items()}
+MODELS = ["%s_%s" % (t, g) for g, _, _ in circuits.RATE_GROUPS for t in circuits.DRIVE_TYPES]
+
+
+def parent_of(name):
+    """The model whose trained weights `name` starts from, or None."""
+    if name in WARM_STARTS:
+        return WARM_STARTS[name]
+    t, g = name.split("_")
+    return "%s_%s" % (t, PARENT_GROUP[g]) if g in PARENT_GROUP else None
+
+
+RECIPES = {name: (WARM_RECIPE if parent_of(name) else GROUP_RECIPES[name.split("_")[1]])
+           + FURTHER_STAGES.get(name, ()) for name in MODELS}
 
 
 def _log(msg):
@@ -77,11 +103,6 @@ def _log(msg):
 def scheduled_batches(name):
     """Batch count at which the training of model `name` is complete."""
     return sum(step[1] for step in RECIPES[name])
-
-
-def parent_of(name):
-    t, g = name.split("_")
-    return "%s_%s" % (t, PARENT_GROUP[g]) if g in PARENT_GROUP else None
 
 
 def _job(name, deadline):
