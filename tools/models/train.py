@@ -486,8 +486,9 @@ def loss_fn(out, target, pre, plain, stage):
         loss = loss + stage.level * ratio ** 2
     loss = loss.mean()
     if stage.pooled:
-        loss = loss + stage.pooled * ((pe ** 2).sum() / torch.clamp((pt ** 2).sum(), min=floor)
-                                      + plain * (err ** 2).sum() / torch.clamp(energy.sum(), min=floor))
+        pooled = ((pe ** 2).sum() / torch.clamp((pt ** 2).sum(), min=floor)
+                  + plain * (err ** 2).sum() / torch.clamp(energy.sum(), min=floor))
+        loss = loss + stage.pooled * pooled
     return loss
 
 

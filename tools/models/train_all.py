@@ -7,11 +7,11 @@
 Calibrates the circuits if calibration.json is missing, then trains every
 model through its recipe (RECIPES) in a pool of processes (one thread each).
 The 44.1 kHz and 88.2 kHz models start from the trained 48 kHz and 96 kHz
-models of their type, the 192 kHz iron model from the 96 kHz one. Each model keeps a checkpoint under tools/models/cache/,
-so a stopped run resumes where it was; a model whose recipe is done is only
-exported again. Every finished model is exported to
-resources/models/<type>_<rate>.json at once; the C++ fixture and REPORT.md
-follow when all are there.
+models of their type, the 192 kHz iron model from the 96 kHz one. Each model
+keeps a checkpoint under tools/models/cache/, so a stopped run resumes where
+it was; a model whose recipe is done is only exported again. Every finished
+model is exported to resources/models/<type>_<rate>.json at once; the C++
+fixture and REPORT.md follow when all are there.
 """
 
 import os
@@ -50,7 +50,7 @@ WARM_STARTS = {"iron_192k": "iron_96k"}
 # Stages some models run after their group's recipe: longer training where
 # the group's recipe left them short of their targets, the pooled term where
 # the loudest material stayed off, stages against folding for the 192 kHz
-# networks that "Ultra Mode" runs and for tape at 48 kHz, and harmonic terms
+# networks that "Ultra Mode" runs and for tape at the base rates, and harmonic terms
 # where a network's harmonics strayed from its circuit's. A step may change
 # settings of its stage by keyword (see train.stage_bounds).
 # Tape at 44.1 and 48 kHz keeps the onset stage's step weight and a peak
