@@ -284,18 +284,16 @@ def as_exported(model):
     return network.module_from_weights(weights)
 
 
-def score(model, data, fs, stage=None, steps=None, tones=None):
+def score(model, data, fs, stage=STAGES["base"], steps=None, tones=None):
     """Held-out ESR + mean ESR over the drive sweep, the quiet noise and the
     high sines + half the mean ESR on the full-scale signals + a penalty for
     full-scale peaks (onsets from rest included) more than the stage's
     peak_limit times the circuit's, measured on the model as it will be
     exported. The ESRs leave out the first 50 ms (the peaks do not). A stage
-    (the base stage when None) with a folding term adds the folding cost on
-    the score's probes at its weight; one that judges steps, the error of
-    the answers to `steps` (see reset_steps) at STEP_SCORE_WEIGHT; one with
-    a harmonic term, the harmonic error on `tones` (see
-    harmonic_score_probes) at its weight."""
-    stage = stage or STAGES["base"]
+    with a folding term adds the folding cost on the score's probes at its
+    weight; one that judges steps, the error of the answers to `steps` (see
+    reset_steps) at STEP_SCORE_WEIGHT; one with a harmonic term, the
+    harmonic error on `tones` (see harmonic_score_probes) at its weight."""
     model = as_exported(model)
     out = run(model, data["select_x"])
     ref = data["select_y"].astype(np.float64)

@@ -160,10 +160,10 @@ def main():
     if not os.path.exists(calibrate.CALIBRATION_FILE):
         calibrate.main()
 
-    # The longest trainings first; the warm-started groups wait for their
+    # The longest trainings first; the warm-started models wait for their
     # parents anyway.
-    names = ["%s_%s" % (t, g) for g in ("192k", "96k", "48k", "88k2", "44k1")
-             for t in circuits.DRIVE_TYPES]
+    first = ("192k", "96k", "48k", "88k2", "44k1")
+    names = sorted(MODELS, key=lambda name: first.index(name.split("_")[1]))
     if args.only:
         unknown = set(args.only) - set(names)
         if unknown:
