@@ -177,7 +177,9 @@ def _cached(file_name, make):
         return {k: d[k] for k in d.files}
     data = make()
     os.makedirs(os.path.dirname(path), exist_ok=True)
-    tmp = path + ".tmp.npz"
+    # A name of this process's own, so that two processes that make the same
+    # data at once do not write into one file.
+    tmp = "%s.%d.tmp.npz" % (path, os.getpid())
     np.savez(tmp, **data)
     os.replace(tmp, path)
     return data
@@ -368,16 +370,22 @@ def training_probes(fs, rng):
     return alias_probes(freqs, amplitudes, rng.uniform(0.0, 2 * np.pi, ALIAS_PROBES), fs)
 
 
+# Sines of the harmonic term: x, one per row, and the circuit's answer y to
+# each from rest (float32), their frequencies as bins of the analysis, the
+# rate, the analysis length and the settling stretch before it.
+HarmonicProbes = namedtuple("HarmonicProbes", "x y bins fs window settle")
+
+
 def harmonic_probes(circuit, bins, amplitudes, phases, window):
     """Sines whose frequencies are whole bins of a `window`-long analysis at
-    the circuit's rate, one per row, window // 2 + window long, with the
-    circuit's answer to each from rest (float32), the bins and the rate."""
-    n = window // 2 + window
-    t = np.arange(n)
+    the circuit's rate, each after a settling stretch half as long."""
+    settle = window // 2
+    t = np.arange(settle + window)
     x = amplitudes[:, None] * np.sin(2 * np.pi * bins[:, None] * t[None, :] / window
                                      + phases[:, None])
-    return (torch.from_numpy(x.astype(np.float32)),
-            torch.from_numpy(circuit.rows(x).astype(np.float32)), np.asarray(bins), circuit.fs)
+    return HarmonicProbes(torch.from_numpy(x.astype(np.float32)),
+                          torch.from_numpy(circuit.rows(x).astype(np.float32)),
+                          np.asarray(bins), circuit.fs, window, settle)
 
 
 def harmonic_score_probes(circuit, window):
@@ -395,32 +403,32 @@ def harmonic_training_probes(circuit, window, rng):
                            rng.uniform(0.0, 2 * np.pi, HARMONIC_PROBES), window)
 
 
-def _harmonic_levels(out, bins, fs):
+def _harmonic_levels(out, bins):
     """Power of harmonics 2..HARMONIC_COUNT against the fundamental's, per
-    row, of the periodic stretch `out` (whole periods, so no window), and a
-    mask of the harmonics that lie below 20 kHz and half the rate."""
+    row, of the periodic stretch `out` (whole periods, so no window)."""
     power = torch.fft.rfft(out).abs() ** 2
-    window = out.shape[1]
-    order = np.arange(2, HARMONIC_COUNT + 1)
-    at = bins[:, None] * order[None, :]
-    keep = (at < window // 2) & (at * fs / window < 20000.0)
-    at = np.minimum(at, window // 2)
+    at = np.minimum(_harmonic_bins(bins), out.shape[1] // 2)
     rows = np.arange(len(bins))[:, None]
     fundamental = power[rows[:, 0], bins]
-    return power[rows, at] / (fundamental[:, None] + 1e-20), torch.from_numpy(keep)
+    return power[rows, at] / (fundamental[:, None] + 1e-20)
+
+
+def _harmonic_bins(bins):
+    """The bins of harmonics 2..HARMONIC_COUNT of each row's fundamental."""
+    return bins[:, None] * np.arange(2, HARMONIC_COUNT + 1)[None, :]
 
 
 def harmonic_error(model, probes):
     """Mean squared difference of the log harmonic levels (see
     HARMONIC_FLOOR) of the network's and the circuit's answers to
-    `probes`, over the analysis stretch after the settling one.
-    Differentiable."""
-    x, y, bins, fs = probes
-    window = x.shape[1] * 2 // 3
-    settle = x.shape[1] - window
-    out = settled_answer(model, x, settle)
-    net, keep = _harmonic_levels(out, bins, fs)
-    ref, _ = _harmonic_levels(y[:, settle:], bins, fs)
+    `probes`, over the analysis stretch after the settling one, for the
+    harmonics below 20 kHz and half the rate. Differentiable."""
+    out = settled_answer(model, probes.x, probes.settle)
+    net = _harmonic_levels(out, probes.bins)
+    ref = _harmonic_levels(probes.y[:, probes.settle:], probes.bins)
+    at = _harmonic_bins(probes.bins)
+    keep = torch.from_numpy((at < probes.window // 2)
+                            & (at * probes.fs / probes.window < 20000.0))
     diff = torch.log(net + HARMONIC_FLOOR) - torch.log(ref + HARMONIC_FLOOR)
     return (diff ** 2 * keep).sum() / keep.sum()
 
@@ -613,8 +621,9 @@ def train(name, recipe, parent=None, deadline=None, log=print):
     steps = reset_steps(drive_type, group)
     circuit = Rendering(drive_type, group)
     # The harmonic score's sines, rendered only for a recipe that scores them.
+    bounds = stage_bounds(recipe)
     tones = (harmonic_score_probes(circuit, settings.harmonic_window)
-             if any(stage.harmonic for stage, _, _ in stage_bounds(recipe)) else None)
+             if any(stage.harmonic for stage, _, _ in bounds) else None)
     torch.manual_seed(SEED + 17 * drive_type + 3 * group_index(group))
 
     model = new_model(drive_type)
@@ -628,8 +637,8 @@ def train(name, recipe, parent=None, deadline=None, log=print):
         opt.load_state_dict(ckpt["optimizer"])
         log("%s: resume at batch %d, best score %.4f" % (name, ckpt["batches"], ckpt["best_score"]))
 
-    total = stage_bounds(recipe)[-1][2]
-    for index, (stage, first, end) in enumerate(stage_bounds(recipe)):
+    total = bounds[-1][2]
+    for index, (stage, first, end) in enumerate(bounds):
         if ckpt["batches"] >= end:
             continue
         if ckpt["stage"] != index:
