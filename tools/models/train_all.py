@@ -50,24 +50,26 @@ WARM_STARTS = {"iron_192k": "iron_96k"}
 # Stages some models run after their group's recipe: longer training where
 # the group's recipe left them short of their targets, the pooled term where
 # the loudest material stayed off, stages against folding for the 192 kHz
-# networks that "Ultra Mode" runs and for tape at the base rates, and harmonic terms
-# where a network's harmonics strayed from its circuit's. A step may change
-# settings of its stage by keyword (see train.stage_bounds).
+# networks that "Ultra Mode" runs and for tube, tape and fuzz at the base
+# rates, and harmonic terms where a network's harmonics strayed from its
+# circuit's. A step may change settings of its stage by keyword (see
+# train.stage_bounds). A base-rate network keeps its harmonic term while it
+# learns not to fold, so that "Ultra Mode" keeps its character.
 # Tape at 44.1 and 48 kHz keeps the onset stage's step weight and a peak
-# limit of 1.5 in its later stages (see README), and keeps its harmonic term
-# while it learns not to fold.
+# limit of 1.5 in its later stages (see README).
+_KEEP_CHARACTER = {"harmonic": 0.02}
 _TAPE_LATER = {"reset": 1.0, "peak_limit": 1.5}
-_TAPE_FOLDING = dict(_TAPE_LATER, overshoot=0.2, harmonic=0.02)
+_TAPE_FOLDING = dict(_TAPE_LATER, overshoot=0.2, **_KEEP_CHARACTER)
 FURTHER_STAGES = {
-    "tube_48k": (("refine", 600, {"harmonic": 0.02}),),
-    "tube_44k1": (("refine", 300, {"harmonic": 0.02}),),
+    "tube_48k": (("refine", 600, {"harmonic": 0.02}), ("alias", 600, _KEEP_CHARACTER)),
+    "tube_44k1": (("refine", 300, {"harmonic": 0.02}), ("alias", 300, _KEEP_CHARACTER)),
     "tape_48k": (("onset", 600), ("harmonic", 600, _TAPE_LATER), ("alias", 600, _TAPE_FOLDING)),
     "tape_44k1": (("onset", 300), ("harmonic", 300, _TAPE_LATER), ("alias", 300, _TAPE_FOLDING)),
     "iron_48k": (("refine", 1800), ("reset", 200), ("refine", 800, {"pooled": 1.0}),
                  ("refine", 600, {"pooled": 3.0})),
     "iron_88k2": (("refine", 400, {"pooled": 1.0}),),
-    "fuzz_48k": (("harmonic", 600),),
-    "fuzz_44k1": (("harmonic", 300),),
+    "fuzz_48k": (("harmonic", 600), ("alias", 600, _KEEP_CHARACTER)),
+    "fuzz_44k1": (("harmonic", 300), ("alias", 300, _KEEP_CHARACTER)),
     "fuzz_192k": (("refine", 1400), ("reset", 200), ("harmonic", 600),
                   ("harmonic", 500, {"harmonic": 0.1})),
     "iron_192k": (("refine", 400, {"pooled": 1.0}), ("harmonic", 400, {"pooled": 1.0}),
