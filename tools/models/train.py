@@ -372,20 +372,25 @@ def training_probes(fs, rng):
 
 # Sines of the harmonic term: x, one per row, and the circuit's answer y to
 # each from rest (float32), their frequencies as bins of the analysis, the
-# rate, the analysis length and the settling stretch before it.
-HarmonicProbes = namedtuple("HarmonicProbes", "x y bins fs window settle")
+# settling stretch before the analysis, the bins of harmonics
+# 2..HARMONIC_COUNT of each row, and the mask of those that count (below
+# 20 kHz and half the rate).
+HarmonicProbes = namedtuple("HarmonicProbes", "x y bins settle harmonics keep")
 
 
 def harmonic_probes(circuit, bins, amplitudes, phases, window):
     """Sines whose frequencies are whole bins of a `window`-long analysis at
     the circuit's rate, each after a settling stretch half as long."""
+    bins = np.asarray(bins)
     settle = window // 2
     t = np.arange(settle + window)
     x = amplitudes[:, None] * np.sin(2 * np.pi * bins[:, None] * t[None, :] / window
                                      + phases[:, None])
+    harmonics = bins[:, None] * np.arange(2, HARMONIC_COUNT + 1)[None, :]
+    keep = (harmonics < window // 2) & (harmonics * circuit.fs / window < 20000.0)
     return HarmonicProbes(torch.from_numpy(x.astype(np.float32)),
-                          torch.from_numpy(circuit.rows(x).astype(np.float32)),
-                          np.asarray(bins), circuit.fs, window, settle)
+                          torch.from_numpy(circuit.rows(x).astype(np.float32)), bins, settle,
+                          np.minimum(harmonics, window // 2), torch.from_numpy(keep))
 
 
 def harmonic_score_probes(circuit, window):
@@ -403,34 +408,24 @@ def harmonic_training_probes(circuit, window, rng):
                            rng.uniform(0.0, 2 * np.pi, HARMONIC_PROBES), window)
 
 
-def _harmonic_levels(out, bins):
-    """Power of harmonics 2..HARMONIC_COUNT against the fundamental's, per
-    row, of the periodic stretch `out` (whole periods, so no window)."""
+def _harmonic_levels(out, probes):
+    """Power of the probes' harmonics against the fundamental's, per row, of
+    the periodic stretch `out` (whole periods, so no window)."""
     power = torch.fft.rfft(out).abs() ** 2
-    at = np.minimum(_harmonic_bins(bins), out.shape[1] // 2)
-    rows = np.arange(len(bins))[:, None]
-    fundamental = power[rows[:, 0], bins]
-    return power[rows, at] / (fundamental[:, None] + 1e-20)
-
-
-def _harmonic_bins(bins):
-    """The bins of harmonics 2..HARMONIC_COUNT of each row's fundamental."""
-    return bins[:, None] * np.arange(2, HARMONIC_COUNT + 1)[None, :]
+    rows = np.arange(len(probes.bins))[:, None]
+    fundamental = power[rows[:, 0], probes.bins]
+    return power[rows, probes.harmonics] / (fundamental[:, None] + 1e-20)
 
 
 def harmonic_error(model, probes):
     """Mean squared difference of the log harmonic levels (see
     HARMONIC_FLOOR) of the network's and the circuit's answers to
     `probes`, over the analysis stretch after the settling one, for the
-    harmonics below 20 kHz and half the rate. Differentiable."""
-    out = settled_answer(model, probes.x, probes.settle)
-    net = _harmonic_levels(out, probes.bins)
-    ref = _harmonic_levels(probes.y[:, probes.settle:], probes.bins)
-    at = _harmonic_bins(probes.bins)
-    keep = torch.from_numpy((at < probes.window // 2)
-                            & (at * probes.fs / probes.window < 20000.0))
+    harmonics that count. Differentiable."""
+    net = _harmonic_levels(settled_answer(model, probes.x, probes.settle), probes)
+    ref = _harmonic_levels(probes.y[:, probes.settle:], probes)
     diff = torch.log(net + HARMONIC_FLOOR) - torch.log(ref + HARMONIC_FLOOR)
-    return (diff ** 2 * keep).sum() / keep.sum()
+    return (diff ** 2 * probes.keep).sum() / probes.keep.sum()
 
 
 def reset_steps(drive_type, group):
