@@ -33,7 +33,6 @@ Every circuit's parameters are fitted by calibrate.py (calibration.json):
   tail   tube, fuzz: slope that remains past the knee, as a share of g
   n      fuzz: sharpness of the clipper's knee
   phis   iron: flux at which the core saturates
-  lim    iron: level of the soft output limit
 """
 
 import numpy as np
@@ -61,6 +60,10 @@ TAPE_LAG_HZ = 800.0
 TAPE_LAG_AMOUNT = 0.3
 TAPE_GAP_LOSS_HZ = 18000.0
 IRON_FLUX_HZ = 500.0
+# Level of the iron stage's soft output limit, kept out of the fit: the
+# sweep's level hardly depends on it, but a lower limit clips loud, dense
+# material so hard that a 48 kHz network of this size no longer follows it.
+IRON_OUTPUT_LIMIT = 2.0
 FUZZ_BASS_CUT_HZ = 150.0
 FUZZ_INPUT_HZ = 9000.0
 FUZZ_OUTPUT_HZ = 12000.0
@@ -100,7 +103,7 @@ def _iron(x, fs, p):
     y = p["g"] * x
     flux = _lp1(y, IRON_FLUX_HZ, fs)
     y = y - flux + p["phis"] * np.tanh(flux / p["phis"])
-    return y / np.sqrt(1.0 + (y / p["lim"]) ** 2)
+    return y / np.sqrt(1.0 + (y / IRON_OUTPUT_LIMIT) ** 2)
 
 
 def _fuzz(x, fs, p):
