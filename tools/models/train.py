@@ -370,12 +370,12 @@ def training_probes(fs, rng):
     return alias_probes(freqs, amplitudes, rng.uniform(0.0, 2 * np.pi, ALIAS_PROBES), fs)
 
 
-# Sines of the harmonic term: x, one per row, and the circuit's answer y to
-# each from rest (float32), their frequencies as bins of the analysis, the
-# settling stretch before the analysis, the bins of harmonics
-# 2..HARMONIC_COUNT of each row, and the mask of those that count (below
-# 20 kHz and half the rate).
-HarmonicProbes = namedtuple("HarmonicProbes", "x y bins settle harmonics keep")
+# Sines of the harmonic term: x, one per row (float32), their frequencies as
+# bins of the analysis, the settling stretch before the analysis, the bins of
+# harmonics 2..HARMONIC_COUNT of each row, the mask of those that count
+# (below 20 kHz and half the rate), and the levels of those harmonics in the
+# circuit's answer to each row from rest.
+HarmonicProbes = namedtuple("HarmonicProbes", "x bins settle harmonics keep reference")
 
 
 def harmonic_probes(circuit, bins, amplitudes, phases, window):
@@ -388,9 +388,11 @@ def harmonic_probes(circuit, bins, amplitudes, phases, window):
                                      + phases[:, None])
     harmonics = bins[:, None] * np.arange(2, HARMONIC_COUNT + 1)[None, :]
     keep = (harmonics < window // 2) & (harmonics * circuit.fs / window < 20000.0)
-    return HarmonicProbes(torch.from_numpy(x.astype(np.float32)),
-                          torch.from_numpy(circuit.rows(x).astype(np.float32)), bins, settle,
-                          np.minimum(harmonics, window // 2), torch.from_numpy(keep))
+    harmonics = np.minimum(harmonics, window // 2)
+    y = torch.from_numpy(circuit.rows(x).astype(np.float32))
+    return HarmonicProbes(torch.from_numpy(x.astype(np.float32)), bins, settle, harmonics,
+                          torch.from_numpy(keep),
+                          _harmonic_levels(y[:, settle:], bins, harmonics))
 
 
 def harmonic_score_probes(circuit, window):
@@ -408,13 +410,14 @@ def harmonic_training_probes(circuit, window, rng):
                            rng.uniform(0.0, 2 * np.pi, HARMONIC_PROBES), window)
 
 
-def _harmonic_levels(out, probes):
-    """Power of the probes' harmonics against the fundamental's, per row, of
-    the periodic stretch `out` (whole periods, so no window)."""
+def _harmonic_levels(out, bins, harmonics):
+    """Power at the bins `harmonics` against the power at the fundamental's
+    bin, per row, of the periodic stretch `out` (whole periods, so no
+    window)."""
     power = torch.fft.rfft(out).abs() ** 2
-    rows = np.arange(len(probes.bins))[:, None]
-    fundamental = power[rows[:, 0], probes.bins]
-    return power[rows, probes.harmonics] / (fundamental[:, None] + 1e-20)
+    rows = np.arange(len(bins))[:, None]
+    fundamental = power[rows[:, 0], bins]
+    return power[rows, harmonics] / (fundamental[:, None] + 1e-20)
 
 
 def harmonic_error(model, probes):
@@ -422,9 +425,9 @@ def harmonic_error(model, probes):
     HARMONIC_FLOOR) of the network's and the circuit's answers to
     `probes`, over the analysis stretch after the settling one, for the
     harmonics that count. Differentiable."""
-    net = _harmonic_levels(settled_answer(model, probes.x, probes.settle), probes)
-    ref = _harmonic_levels(probes.y[:, probes.settle:], probes)
-    diff = torch.log(net + HARMONIC_FLOOR) - torch.log(ref + HARMONIC_FLOOR)
+    net = _harmonic_levels(settled_answer(model, probes.x, probes.settle), probes.bins,
+                           probes.harmonics)
+    diff = torch.log(net + HARMONIC_FLOOR) - torch.log(probes.reference + HARMONIC_FLOOR)
     return (diff ** 2 * probes.keep).sum() / probes.keep.sum()
 
 
